@@ -1,0 +1,44 @@
+#include "cli/console_dialogs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace quillane::cli {
+namespace {
+
+std::optional<TAnswer> ReadAnswer(std::string line) {
+  std::erase_if(line, [](unsigned char c) { return std::isspace(c); });
+  std::transform(line.begin(), line.end(), line.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (line.empty() || line == "y" || line == "yes") return TAnswer::Yes;
+  if (line == "n" || line == "no") return TAnswer::No;
+  if (line == "c" || line == "cancel") return TAnswer::Cancel;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void ConsoleDialogs::ShowInformation(const std::string& text) { out_ << text << std::endl; }
+
+void ConsoleDialogs::ShowError(const std::string& text) { err_ << text << std::endl; }
+
+void ConsoleDialogs::NoteHeaderless() { out_ << kHeaderlessNote << std::endl; }
+
+TAnswer ConsoleDialogs::Confirm(const std::string&) { return answer_ ? *answer_ : Ask(); }
+
+TAnswer ConsoleDialogs::Ask() {
+  for (;;) {
+    out_ << kBackupPrompt << std::flush;
+    std::string line;
+    if (!std::getline(in_, line)) {
+      out_ << std::endl;
+      return TAnswer::Cancel;  // The terminal closed: touch nothing.
+    }
+    if (std::optional<TAnswer> answer = ReadAnswer(line)) return *answer;
+  }
+}
+
+}  // namespace quillane::cli

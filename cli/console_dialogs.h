@@ -1,0 +1,36 @@
+// The patch run's dialogs on a terminal.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+
+#include "ui/patch_run.h"
+
+namespace quillane::cli {
+
+inline constexpr const char* kBackupPrompt = "Do you want to save a backup? [Y/n/c] ";
+inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
+
+/// Information goes to `out`, errors to `err`, each as one line. The
+/// backup question takes the given answer, or asks at `in`.
+class ConsoleDialogs : public RunDialogs {
+ public:
+  ConsoleDialogs(std::optional<TAnswer> answer, std::istream& in, std::ostream& out,
+                 std::ostream& err)
+      : answer_(answer), in_(in), out_(out), err_(err) {}
+
+  void ShowInformation(const std::string& text) override;
+  TAnswer Confirm(const std::string& question) override;
+  void ShowError(const std::string& text) override;
+  void NoteHeaderless() override;
+
+ private:
+  TAnswer Ask();
+
+  std::optional<TAnswer> answer_;
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+}  // namespace quillane::cli

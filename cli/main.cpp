@@ -1,0 +1,48 @@
+// quillane-cli: the patch run for terminals and scripts.
+#include <iostream>
+
+#include "cli/console_dialogs.h"
+#include "cli/options.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kExitPatched = 0;
+constexpr int kExitNotPatched = 1;
+constexpr int kExitUsage = 2;
+
+int Run(const std::vector<std::string>& args) {
+  using namespace quillane;
+  cli::Options options;
+  try {
+    options = cli::ParseOptions(args);
+    if (!options.help && !options.version && !options.backup && !StandardInputIsTerminal()) {
+      throw cli::UsageError("--backup or --no-backup is needed when input is not a terminal");
+    }
+  } catch (const cli::UsageError& error) {
+    std::cerr << "quillane-cli: " << error.what() << "\n" << cli::kUsage;
+    return kExitUsage;
+  }
+  if (options.help) {
+    std::cout << cli::kUsage;
+    return kExitPatched;
+  }
+  if (options.version) {
+    std::cout << cli::kVersionText << "\n";
+    return kExitPatched;
+  }
+  cli::ConsoleDialogs dialogs(options.backup, std::cin, std::cout, std::cerr);
+  TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
+  return result == TRunResult::Patched ? kExitPatched : kExitNotPatched;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(quillane::CommandLineArguments(argc, argv));
+  } catch (const std::exception& error) {
+    std::cerr << "quillane-cli: " << error.what() << std::endl;
+    return kExitNotPatched;
+  }
+}

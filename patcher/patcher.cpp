@@ -1,0 +1,64 @@
+#include "patcher/patcher.h"
+
+#include <algorithm>
+
+#include "patcher/backup.h"
+
+namespace quillane {
+
+TPatcher::TPatcher(const std::string& FileName, bool MakeBackup, FileSystem& files,
+                   const PatchSource& patches, std::int64_t OffsetShift)
+    : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName) {
+  if (MakeBackup) BackupFile(files, FFileName, FFileName + ".BAK");
+  FStream = files.OpenReadWrite(FFileName);
+}
+
+void TPatcher::ApplyPatch(const std::string& Name) {
+  const std::vector<std::uint8_t> data = FPatches.Load(Name);
+  const std::vector<IpsRecord> records = ParseIps(data, Name);
+  CheckFits(records, Name);
+  for (const IpsRecord& record : records) {
+    if (record.isRun) {
+      WriteFill(Place(record), record.count, record.value);
+    } else {
+      WriteData(Place(record), record.size, data, record.dataIndex);
+    }
+  }
+}
+
+void TPatcher::CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const {
+  if (FOffsetShift >= 0) return;
+  for (const IpsRecord& record : records) {
+    if (static_cast<std::int64_t>(record.offset) + FOffsetShift < 0) {
+      throw EInvalidFile("Patch " + Name + " does not fit an image without a header");
+    }
+  }
+}
+
+std::uint64_t TPatcher::Place(const IpsRecord& record) const {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(record.offset) + FOffsetShift);
+}
+
+void TPatcher::WriteData(std::uint64_t Offset, std::size_t Count,
+                         const std::vector<std::uint8_t>& Data, std::size_t Index) {
+  while (Count > 0) {
+    std::size_t len = std::min(Count, kChunkSize);
+    FStream->WriteAt(Offset, std::span(Data).subspan(Index, len));
+    Count -= len;
+    Offset += len;
+    Index += len;
+  }
+}
+
+void TPatcher::WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value) {
+  std::size_t remaining = Count;
+  const std::vector<std::uint8_t> chunk(std::min(remaining, kChunkSize), Value);
+  while (remaining > 0) {
+    std::size_t len = std::min(remaining, kChunkSize);
+    FStream->WriteAt(Offset, std::span(chunk).first(len));
+    remaining -= len;
+    Offset += len;
+  }
+}
+
+}  // namespace quillane

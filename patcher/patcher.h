@@ -1,0 +1,46 @@
+// Applies built-in IPS patches to one target file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "patcher/ips.h"
+#include "patcher/patch_source.h"
+#include "platform/platform.h"
+
+namespace quillane {
+
+/// The largest piece written to the target at once.
+inline constexpr std::size_t kChunkSize = 5000;
+
+/// Holds one target file open, exclusively, from creation to destruction
+/// and writes patches into it in place.
+class TPatcher {
+ public:
+  /// Backs `FileName` up to `FileName + ".BAK"` when `MakeBackup`, then opens
+  /// it for reading and writing. Every record is written `OffsetShift` bytes
+  /// from its offset (negative for an image without its copier header).
+  TPatcher(const std::string& FileName, bool MakeBackup, FileSystem& files,
+           const PatchSource& patches, std::int64_t OffsetShift = 0);
+
+  /// Loads the patch with key `Name`, checks it whole, then writes its
+  /// records in patch order, in chunks of at most kChunkSize bytes.
+  void ApplyPatch(const std::string& Name);
+
+  const std::string& FileName() const { return FFileName; }
+
+ private:
+  void CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const;
+  void WriteData(std::uint64_t Offset, std::size_t Count, const std::vector<std::uint8_t>& Data,
+                 std::size_t Index);
+  void WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value);
+  std::uint64_t Place(const IpsRecord& record) const;
+
+  const PatchSource& FPatches;
+  std::int64_t FOffsetShift;
+  std::string FFileName;
+  std::unique_ptr<File> FStream;
+};
+
+}  // namespace quillane

@@ -1,0 +1,17 @@
+#include "patchset/patchset.h"
+
+#include "platform/platform.h"
+
+namespace quillane {
+
+std::vector<std::uint8_t> BuiltinPatchSet::Load(const std::string& name) const {
+  std::span<const std::uint8_t> item = FindBuiltinResource(kPatchResourceType, name);
+  return {item.begin(), item.end()};
+}
+
+const PatchSource& BuiltinPatches() {
+  static const BuiltinPatchSet patches;  // Stateless and read-only.
+  return patches;
+}
+
+}  // namespace quillane

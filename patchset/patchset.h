@@ -1,0 +1,28 @@
+// The patches built into Quillane: the main patch (the translation), the
+// five fixes, and ALL, which holds the five fixes.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "patcher/patch_source.h"
+
+namespace quillane {
+
+/// The resource type under which the patches are built in.
+inline constexpr std::string_view kPatchResourceType = "IPS";
+
+/// The seven items' names, as stored.
+inline constexpr std::array<std::string_view, 7> kPatchNames = {
+    "MAIN", "ALL", "CAYENNE", "EQUIP", "EVADE", "RIPPLE", "VANISH"};
+
+/// Reads the patches built into the executable; keys ignore letter case.
+class BuiltinPatchSet : public PatchSource {
+ public:
+  std::vector<std::uint8_t> Load(const std::string& name) const override;
+};
+
+/// The executable's own patch set.
+const PatchSource& BuiltinPatches();
+
+}  // namespace quillane

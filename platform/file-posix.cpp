@@ -1,0 +1,138 @@
+// Files on POSIX systems. Exclusive opens are made with flock(): a second
+// opener that asks for the same lock, another Quillane included, is refused.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace quillane {
+namespace {
+
+/// Owns a file descriptor.
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
+                           static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) ThrowWriteError(n == 0 ? ENOSPC : errno);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::size_t Read(std::span<std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::read(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  std::size_t Write(std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  bool Flush() override { return ::fsync(fd_) == 0; }
+
+  std::uint64_t Size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+
+ private:
+  [[noreturn]] void ThrowWriteError(int error) const {
+    throw Exception("Cannot write file " + path_ + ": " + std::strerror(error));
+  }
+
+  int fd_;
+  std::string path_;
+};
+
+bool IsRegularFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+/// Opens `path` with `flags` and takes the exclusive lock, or throws.
+std::unique_ptr<File> OpenExclusive(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) throw Exception("Cannot open file " + path);
+  if (!IsRegularFile(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    throw Exception("Cannot open file " + path);
+  }
+  return std::make_unique<PosixFile>(fd, path);
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
+    return OpenExclusive(path, O_RDWR);
+  }
+
+  std::unique_ptr<File> OpenRead(const std::string& path) override {
+    return OpenExclusive(path, O_RDONLY);
+  }
+
+  TempFile CreateTemporaryBeside(const std::string& beside) override {
+    // Created like any new file (0666 less the umask), so the backup it
+    // becomes has the usual permissions.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path =
+          beside + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) break;
+      return {std::make_unique<PosixFile>(fd, path), path};
+    }
+    throw Exception("Cannot create file " + beside);
+  }
+
+  bool Replace(const std::string& from, const std::string& to) override {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void Remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }
+
+  bool FileExists(const std::string& path) override {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  std::uint64_t FileSize(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static PosixFileSystem files;  // Stateless: every call works on the OS alone.
+  return files;
+}
+
+}  // namespace quillane

@@ -1,0 +1,99 @@
+// Quillane's small layer over the operating system: errors, files and the
+// data built into the executable. One header; platform-posix.cpp and
+// platform-win32.cpp implement it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillane {
+
+/// The base of every error Quillane reports; what() is the readable message.
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// An open file, closed when destroyed.
+class File {
+ public:
+  virtual ~File() = default;
+
+  /// Writes all of `data` at `offset`, counted from the start of the file,
+  /// as one positioned write. Throws "Cannot write file <path>: <reason>"
+  /// when the write fails or transfers less than asked.
+  virtual void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+
+  /// Reads up to data.size() bytes at the current position; returns how
+  /// many were read (fewer at the end of the file or on an error).
+  virtual std::size_t Read(std::span<std::uint8_t> data) = 0;
+
+  /// Writes at the current position; returns how many bytes were written
+  /// (fewer means the write failed).
+  virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
+
+  /// Pushes everything written so far to the disk; false on failure.
+  virtual bool Flush() = 0;
+
+  /// The file's current size in bytes.
+  virtual std::uint64_t Size() = 0;
+};
+
+/// A freshly created temporary file and where it lies.
+struct TempFile {
+  std::unique_ptr<File> file;
+  std::string path;
+};
+
+/// The file operations Quillane needs. Every open is exclusive: while a
+/// File lives, no other opener (another Quillane included) can open it.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Opens an existing file for reading and writing, never creating or
+  /// truncating it. Throws "Cannot open file <path>".
+  virtual std::unique_ptr<File> OpenReadWrite(const std::string& path) = 0;
+
+  /// Opens an existing file for reading. Throws "Cannot open file <path>".
+  virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
+
+  /// Creates a new, uniquely named file in the folder of `beside`.
+  /// Throws "Cannot create file <beside>".
+  virtual TempFile CreateTemporaryBeside(const std::string& beside) = 0;
+
+  /// Moves `from` over `to`, replacing any file of that name; false on failure.
+  virtual bool Replace(const std::string& from, const std::string& to) = 0;
+
+  /// Removes a file, ignoring failure.
+  virtual void Remove(const std::string& path) noexcept = 0;
+
+  /// True only for an existing file: a folder, a missing file or an
+  /// empty path gives false.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  /// The size of an existing file in bytes; 0 when it can't be found.
+  virtual std::uint64_t FileSize(const std::string& path) = 0;
+};
+
+/// The operating system's files.
+FileSystem& RealFileSystem();
+
+/// The bytes of the item of resource type `type` named `name` built into the
+/// executable, the name matched without regard to letter case. Throws
+/// "Resource <name> not found", with the name as passed.
+std::span<const std::uint8_t> FindBuiltinResource(std::string_view type, std::string_view name);
+
+/// The program's arguments, without its name, in UTF-8.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+/// True when standard input is a terminal a person can answer at.
+bool StandardInputIsTerminal();
+
+}  // namespace quillane

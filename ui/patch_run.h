@@ -1,0 +1,74 @@
+// The patch run behind the "Patch!" button, shared by every front end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "patcher/patch_source.h"
+#include "platform/platform.h"
+
+namespace quillane {
+
+/// One box of the group of fixes: its check mark and its hint, the patch key.
+struct TFixBox {
+  bool Checked = false;
+  std::string Hint;
+};
+
+/// What the run reads from the window when it starts.
+struct TRunState {
+  std::string RomName;           ///< The path box's text, used exactly as typed.
+  bool SpecificChecked = false;  ///< "Only specific fixes" is the checked mode.
+  bool AllChecked = false;       ///< "All available fixes" is the checked mode.
+  std::vector<TFixBox> Fixes;    ///< The group's boxes in child order.
+};
+
+/// An answer to the confirmation question.
+enum class TAnswer { Yes, No, Cancel };
+
+/// The modal dialogs a front end shows for the run.
+class RunDialogs {
+ public:
+  virtual ~RunDialogs() = default;
+  /// No icon, caption "Quillane 1.2", one "OK".
+  virtual void ShowInformation(const std::string& text) = 0;
+  /// Question icon, caption "Confirm", "&Yes" (the default), "&No", "Cancel".
+  virtual TAnswer Confirm(const std::string& question) = 0;
+  /// Error icon, caption "Error", one "OK".
+  virtual void ShowError(const std::string& text) = 0;
+  /// Told, before the success message, that the image had no copier header.
+  virtual void NoteHeaderless() {}
+};
+
+/// How a run ended.
+enum class TRunResult { Patched, RomMissing, Cancelled, Failed };
+
+inline constexpr const char* kRomMissingText = "Rom file does not exist!";
+inline constexpr const char* kBackupQuestion = "Do you want to save a backup?";
+inline constexpr const char* kPatchedSuffix = " patched succesfully";
+inline constexpr const char* kUnsuccessfulPrefix = "Patch unsuccessful: ";
+
+/// An image is without its 512-byte copier header when its size is a
+/// nonzero whole number of 32 KiB.
+bool IsHeaderless(std::uint64_t size);
+
+/// The offset shift for an image of `size` bytes: -512 without a header, else 0.
+std::int64_t OffsetShiftFor(std::uint64_t size);
+
+/// The patch keys the checked mode applies, in order.
+std::vector<std::string> PatchKeys(const TRunState& state);
+
+/// True when the path names an existing file; otherwise shows
+/// "Rom file does not exist!" and gives false.
+bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files);
+
+/// The whole run: check, ask about the backup, patch, report. Every
+/// outcome is shown through `dialogs`; the result tells which it was.
+TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                    const PatchSource& patches);
+
+/// The run on the real files with the built-in patches.
+TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs);
+
+}  // namespace quillane
