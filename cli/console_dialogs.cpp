@@ -21,13 +21,21 @@ std::optional<TAnswer> ReadAnswer(std::string line) {
 
 }  // namespace
 
-void ConsoleDialogs::ShowInformation(const std::string& text) { out_ << text << std::endl; }
+void ConsoleDialogs::ShowInformation(const std::string& text) {
+  out_ << text << std::endl;
+}
 
-void ConsoleDialogs::ShowError(const std::string& text) { err_ << text << std::endl; }
+void ConsoleDialogs::ShowError(const std::string& text) {
+  err_ << text << std::endl;
+}
 
-void ConsoleDialogs::NoteHeaderless() { out_ << kHeaderlessNote << std::endl; }
+void ConsoleDialogs::NoteHeaderless() {
+  out_ << kHeaderlessNote << std::endl;
+}
 
-TAnswer ConsoleDialogs::Confirm(const std::string&) { return answer_ ? *answer_ : Ask(); }
+TAnswer ConsoleDialogs::Confirm(const std::string&) {
+  return answer_ ? *answer_ : Ask();
+}
 
 TAnswer ConsoleDialogs::Ask() {
   for (;;) {

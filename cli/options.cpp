@@ -97,8 +97,8 @@ TRunState RunStateFor(const Options& options) {
   state.AllChecked = options.mode == Mode::All;
   state.SpecificChecked = options.mode == Mode::Specific;
   for (const design::Control* box : FixBoxes()) {
-    bool checked = std::find(options.fixes.begin(), options.fixes.end(), box->hint) !=
-                   options.fixes.end();
+    bool checked =
+        std::find(options.fixes.begin(), options.fixes.end(), box->hint) != options.fixes.end();
     state.Fixes.push_back({checked, std::string(box->hint)});
   }
   return state;

@@ -29,8 +29,8 @@ void CopyContent(File& from, File& to) {
   std::vector<std::uint8_t> block(kCopyBlock);
   std::uint64_t remaining = from.Size();
   while (remaining > 0) {
-    std::span<std::uint8_t> part(block.data(),
-                                 static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCopyBlock)));
+    std::span<std::uint8_t> part(
+        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCopyBlock)));
     if (from.Read(part) != part.size()) throw Exception("Stream read error");
     if (to.Write(part) != part.size()) throw Exception("Stream write error");
     remaining -= part.size();

@@ -9,6 +9,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
+bool StandardInputIsTerminal() {
+  return ::isatty(STDIN_FILENO) != 0;
+}
 
 }  // namespace quillane

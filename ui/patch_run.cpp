@@ -13,7 +13,9 @@ constexpr std::int64_t kCopierHeaderSize = 512;
 
 }  // namespace
 
-bool IsHeaderless(std::uint64_t size) { return size != 0 && size % kBankSize == 0; }
+bool IsHeaderless(std::uint64_t size) {
+  return size != 0 && size % kBankSize == 0;
+}
 
 std::int64_t OffsetShiftFor(std::uint64_t size) {
   return IsHeaderless(size) ? -kCopierHeaderSize : 0;
@@ -49,8 +51,8 @@ TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& fil
   std::unique_ptr<TPatcher> patcher;
   try {
     const std::int64_t shift = OffsetShiftFor(files.FileSize(state.RomName));
-    patcher = std::make_unique<TPatcher>(state.RomName, answer == TAnswer::Yes, files, patches,
-                                         shift);
+    patcher =
+        std::make_unique<TPatcher>(state.RomName, answer == TAnswer::Yes, files, patches, shift);
     for (const std::string& key : PatchKeys(state)) patcher->ApplyPatch(key);
     if (shift != 0) dialogs.NoteHeaderless();
     dialogs.ShowInformation(state.RomName + kPatchedSuffix);

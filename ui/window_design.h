@@ -46,23 +46,23 @@ struct Form {
   int fontPoints;
 };
 
-inline constexpr Form kForm = {"MainForm", "Tavrow Quillane 1.2", 445, 182, 286, 464,
-                               "MS Sans Serif", -11, 8};
+inline constexpr Form kForm = {"MainForm", "Tavrow Quillane 1.2", 445, 182, 286,
+                               464,        "MS Sans Serif",       -11, 8};
 
 /// Every control, parents before their children, each parent's children in child order.
 inline constexpr std::array<Control, 14> kControls = {{
     {"grpSpecific", Kind::GroupBox, "", 32, 232, 217, 177, "Available patches", 0, false, false,
      false, "", Event::None, ""},
-    {"chbCyan", Kind::CheckBox, "grpSpecific", 16, 16, 121, 25, "Cayenne (Cyan) fix", 0, true,
-     true, true, "cayenne", Event::None, ""},
+    {"chbCyan", Kind::CheckBox, "grpSpecific", 16, 16, 121, 25, "Cayenne (Cyan) fix", 0, true, true,
+     true, "cayenne", Event::None, ""},
     {"chbEquip", Kind::CheckBox, "grpSpecific", 16, 48, 97, 17, "Equip fix", 1, true, true, true,
      "equip", Event::None, ""},
     {"chbEvade", Kind::CheckBox, "grpSpecific", 16, 80, 97, 17, "Evasion fix", 2, true, true, true,
      "evade", Event::None, ""},
-    {"chbRipple", Kind::CheckBox, "grpSpecific", 16, 112, 97, 17, "Ripple fix", 3, true, true,
-     true, "ripple", Event::None, ""},
-    {"chbVanish", Kind::CheckBox, "grpSpecific", 16, 144, 97, 17, "Vanish fix", 4, true, true,
-     true, "vanish", Event::None, ""},
+    {"chbRipple", Kind::CheckBox, "grpSpecific", 16, 112, 97, 17, "Ripple fix", 3, true, true, true,
+     "ripple", Event::None, ""},
+    {"chbVanish", Kind::CheckBox, "grpSpecific", 16, 144, 97, 17, "Vanish fix", 4, true, true, true,
+     "vanish", Event::None, ""},
     {"rdbAll", Kind::RadioButton, "", 56, 120, 137, 33, "All available fixes", 1, true, true, true,
      "", Event::Enter, "rdbAllEnter"},
     {"rdbSpecific", Kind::RadioButton, "", 56, 184, 121, 33, "Only specific fixes", 2, true, false,
@@ -90,8 +90,8 @@ struct OpenDialog {
   bool hideReadOnly, pathMustExist, fileMustExist, resizable;
 };
 
-inline constexpr OpenDialog kOpenDialog = {"ofdRomFile", "ff6.smc", "All files (*.*)", "*.*",
-                                           true,         true,      true,              true};
+inline constexpr OpenDialog kOpenDialog = {
+    "ofdRomFile", "ff6.smc", "All files (*.*)", "*.*", true, true, true, true};
 
 /// The control named `name`; the table is small, so a scan will do.
 constexpr const Control& ControlNamed(std::string_view name) {

@@ -1,0 +1,128 @@
+#include "patcher/backup.h"
+
+#include <gtest/gtest.h>
+
+#include "patcher/patcher.h"
+#include "tests/test_util.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+using test::WriteAll;
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(target, original);
+    patches.Add("p", test::PatchBuilder().Literal(0, {0xFF, 0xFF}).End());
+  }
+
+  /// Creates a patcher with a backup and applies "p", giving the error's message if any.
+  std::string PatchWithBackup() {
+    try {
+      TPatcher patcher(target, true, files, patches);
+      patcher.ApplyPatch("p");
+      return "";
+    } catch (const Exception& error) {
+      return error.what();
+    }
+  }
+
+  test::TempDir dir;
+  std::string target = dir.File("ff6.smc");
+  std::string backup = dir.File("ff6.smc.BAK");
+  Bytes original = test::Pattern(200000);  // Several copy blocks.
+  test::MemoryPatches patches;
+  test::RecordingFileSystem files;
+};
+
+TEST_F(BackupTest, CopiesTheWholeFileToItsNameWithBakAppended) {
+  EXPECT_EQ(PatchWithBackup(), "");
+  EXPECT_EQ(ReadAll(backup), original);
+  EXPECT_NE(ReadAll(target), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+}
+
+TEST_F(BackupTest, ReplacesAnEarlierBackup) {
+  WriteAll(backup, Bytes(10, 1));
+  EXPECT_EQ(PatchWithBackup(), "");
+  EXPECT_EQ(ReadAll(backup), original);
+}
+
+TEST_F(BackupTest, AnEmptyFileBacksUpToAnEmptyFile) {
+  WriteAll(target, {});
+  EXPECT_EQ(PatchWithBackup(), "");
+  EXPECT_TRUE(ReadAll(backup).empty());
+}
+
+struct BackupFailure {
+  const char* name;
+  void (*arrange)(test::RecordingFileSystem&);
+  const char* message;  ///< Empty: "Cannot create file" naming the backup.
+};
+
+void PrintTo(const BackupFailure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FailedBackupTest : public BackupTest, public ::testing::WithParamInterface<BackupFailure> {};
+
+TEST_P(FailedBackupTest, LeavesTheEarlierBackupTheTargetAndTheFolderAsTheyWere) {
+  const Bytes earlier(321, 0x42);
+  WriteAll(backup, earlier);
+  GetParam().arrange(files);
+
+  std::string expected = *GetParam().message ? GetParam().message : "Cannot create file " + backup;
+  EXPECT_EQ(PatchWithBackup(), expected);
+  EXPECT_EQ(ReadAll(backup), earlier);
+  EXPECT_EQ(ReadAll(target), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedBackupTest,
+    ::testing::Values(
+        BackupFailure{"WriteFailsHalfWay",
+                      [](test::RecordingFileSystem& f) { f.failBackupWriteAfter = 100000; },
+                      "Stream write error"},
+        BackupFailure{"NothingCanBeWritten",
+                      [](test::RecordingFileSystem& f) { f.failBackupWriteAfter = 0; },
+                      "Stream write error"},
+        BackupFailure{"ReadComesUpShort",
+                      [](test::RecordingFileSystem& f) { f.failBackupRead = true; },
+                      "Stream read error"},
+        BackupFailure{"CopyCannotBeMovedIntoPlace",
+                      [](test::RecordingFileSystem& f) { f.failReplace = true; }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
+  std::string missing = dir.File("none.smc");
+  try {
+    BackupFile(files, missing, missing + ".BAK");
+    FAIL() << "copied a missing file";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.what(), "Cannot open file " + missing);
+  }
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc"}));
+}
+
+TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
+  std::string elsewhere = dir.File("no-such-folder/ff6.smc.BAK");
+  try {
+    BackupFile(files, target, elsewhere);
+    FAIL() << "created a file in a missing folder";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.what(), "Cannot create file " + elsewhere);
+  }
+}
+
+TEST_F(BackupTest, TheSourceIsHeldExclusivelyAndALockedOneCannotBeCopied) {
+  std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(target);
+  EXPECT_EQ(PatchWithBackup(), "Cannot open file " + target);
+  EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+}  // namespace
+}  // namespace quillane

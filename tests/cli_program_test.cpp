@@ -1,0 +1,188 @@
+// quillane-cli run as a program, in a folder of its own, as a script would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "patcher/patcher.h"
+#include "patchset/patchset.h"
+#include "tests/test_util.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+using test::WriteAll;
+
+constexpr std::size_t kHeaderedSize = 3146240;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+/// Runs quillane-cli with `args` in `folder`, standard input from /dev/null.
+Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> args) {
+  std::filesystem::path outPath = folder / ".out", errPath = folder / ".err";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{const_cast<char*>(QUILLANE_CLI_PATH)};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int out = ::open(outPath.c_str(), O_RDONLY), err = ::open(errPath.c_str(), O_RDONLY);
+  outcome.out = Slurp(out), outcome.err = Slurp(err);
+  ::close(out), ::close(err);
+  std::filesystem::remove(outPath), std::filesystem::remove(errPath);
+  return outcome;
+}
+
+/// The image after applying `keys` directly with the patcher.
+Bytes Patched(const test::TempDir& dir, const Bytes& image, std::vector<std::string> keys) {
+  std::string path = dir.File("expected.tmp");
+  WriteAll(path, image);
+  {
+    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches());
+    for (const std::string& key : keys) patcher.ApplyPatch(key);
+  }
+  Bytes result = ReadAll(path);
+  std::filesystem::remove(path);
+  return result;
+}
+
+class CliProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteAll(rom, image); }
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+  Bytes image = test::Pattern(kHeaderedSize);
+};
+
+TEST_F(CliProgramTest, PatchesFf6SmcInTheWorkingFolderWithABackup) {
+  Outcome run = RunCli(dir.path(), {"--all", "--backup"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "ff6.smc patched succesfully\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadAll(rom + ".BAK"), image);
+  EXPECT_EQ(ReadAll(rom), Patched(dir, image, {"main", "all"}));
+}
+
+TEST_F(CliProgramTest, EachModeAppliesItsPatches) {
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{"--no-fixes"}, {"main"}},
+      {{"--fixes", "vanish,equip"}, {"equip", "vanish"}},
+      {{"--fixes", ""}, {}}};
+  for (const auto& [args, keys] : cases) {
+    WriteAll(rom, image);
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--no-backup", "ff6.smc"});
+    Outcome run = RunCli(dir.path(), all);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadAll(rom), Patched(dir, image, keys)) << ::testing::PrintToString(args);
+  }
+  EXPECT_FALSE(std::filesystem::exists(rom + ".BAK"));
+}
+
+TEST_F(CliProgramTest, FailuresExitWithOneAndSayWhyOnStandardError) {
+  Outcome missing = RunCli(dir.path(), {"--no-backup", "none.smc"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Rom file does not exist!\n");
+
+  std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(rom);
+  Outcome locked = RunCli(dir.path(), {"--backup"});
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.out, "");
+  EXPECT_EQ(locked.err, "Patch unsuccessful: Cannot open file ff6.smc\n");
+  holder.reset();
+  EXPECT_EQ(ReadAll(rom), image);
+}
+
+TEST_F(CliProgramTest, UsageErrorsExitWithTwoBeforeTouchingAnything) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frobnicate"}, {"--fixes", "speed", "--no-backup"}, {}, {"--all"}};
+  for (const auto& args : cases) {
+    Outcome run = RunCli(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.err.find("usage: quillane-cli"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(rom), image);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+}
+
+TEST_F(CliProgramTest, HelpAndVersion) {
+  Outcome version = RunCli(dir.path(), {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "Quillane 1.2\n");
+  Outcome help = RunCli(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: quillane-cli", 0), 0u);
+}
+
+TEST_F(CliProgramTest, AnImageWithoutHeaderComesOutAsTheHeaderedOneLessItsHeader) {
+  const Bytes bare(image.begin() + 512, image.end());  // 3,145,728 bytes.
+  WriteAll(rom, bare);
+  Outcome run = RunCli(dir.path(), {"--all", "--no-backup"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "No copier header: patched 512 bytes lower.\nff6.smc patched succesfully\n");
+  const Bytes headered = Patched(dir, image, {"main", "all"});
+  EXPECT_EQ(ReadAll(rom), Bytes(headered.begin() + 512, headered.end()));
+}
+
+/// Runs quillane-cli on a terminal in `folder`, typing `typed` at its prompt.
+Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string& typed) {
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execl(QUILLANE_CLI_PATH, QUILLANE_CLI_PATH, "--all", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string screen;
+  char buffer[256];
+  while (screen.find("[Y/n/c]") == std::string::npos) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<size_t>(n));
+  }
+  if (::write(master, typed.data(), typed.size()) < 0) screen += "(write failed)";
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, screen, ""};
+}
+
+TEST_F(CliProgramTest, AsksAboutTheBackupOnATerminal) {
+  Outcome cancelled = RunCliOnTerminal(dir.path(), "c\n");
+  EXPECT_EQ(cancelled.status, 1);
+  EXPECT_NE(cancelled.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos);
+  EXPECT_EQ(ReadAll(rom), image);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+
+  Outcome yes = RunCliOnTerminal(dir.path(), "\n");  // Enter means Yes.
+  EXPECT_EQ(yes.status, 0);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), image);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,244 @@
+#include "ui/patch_run.h"
+
+#include <gtest/gtest.h>
+
+#include "patcher/patcher.h"
+#include "tests/test_util.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::PatchBuilder;
+using test::ReadAll;
+using test::WriteAll;
+
+/// Answers the question as told and records every dialog as "kind: text".
+class RecordingDialogs : public RunDialogs {
+ public:
+  explicit RecordingDialogs(TAnswer answer) : answer_(answer) {}
+  void ShowInformation(const std::string& text) override {
+    shown.push_back("information: " + text);
+    if (onInformation) onInformation();
+  }
+  TAnswer Confirm(const std::string& question) override {
+    shown.push_back("confirm: " + question);
+    return answer_;
+  }
+  void ShowError(const std::string& text) override { shown.push_back("error: " + text); }
+  void NoteHeaderless() override { shown.push_back("headerless"); }
+
+  std::vector<std::string> shown;
+  std::function<void()> onInformation;
+
+ private:
+  TAnswer answer_;
+};
+
+/// The window's state in each mode, with the boxes of the design's defaults.
+TRunState StateFor(const std::string& path, bool specific, bool all,
+                   std::vector<bool> checks = {true, true, true, true, true}) {
+  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
+  TRunState state{path, specific, all, {}};
+  for (std::size_t i = 0; i < checks.size(); ++i) state.Fixes.push_back({checks[i], hints[i]});
+  return state;
+}
+
+class PatchRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteAll(rom, original);
+    // Each patch marks its own byte, so the file tells which were applied.
+    const char* keys[] = {"main", "all", "cayenne", "equip", "evade", "ripple", "vanish"};
+    for (std::uint32_t i = 0; i < 7; ++i) {
+      patches.Add(keys[i],
+                  PatchBuilder().Literal(0x200 + i, {static_cast<std::uint8_t>(i + 1)}).End());
+    }
+  }
+
+  TRunResult Run(const TRunState& state, RecordingDialogs& dialogs) {
+    return RunPatch(state, dialogs, files, patches);
+  }
+
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+  Bytes original = test::Pattern(0x1000);
+  test::MemoryPatches patches;
+  test::RecordingFileSystem files;
+};
+
+struct ModeCase {
+  const char* name;
+  TRunState state;
+  std::vector<std::string> keys;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ModeTest : public PatchRunTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeTest, AppliesTheModesKeysInOrderAndReportsSuccess) {
+  TRunState state = GetParam().state;
+  state.RomName = rom;
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(Run(state, dialogs), TRunResult::Patched);
+
+  EXPECT_EQ(PatchKeys(state), GetParam().keys);
+  EXPECT_EQ(patches.Loaded(), GetParam().keys);
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<std::string>{"confirm: Do you want to save a backup?",
+                                      "information: " + rom + " patched succesfully"}));
+  EXPECT_EQ(ReadAll(rom) == original, GetParam().keys.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ModeTest,
+    ::testing::Values(ModeCase{"All", StateFor("", false, true), {"main", "all"}},
+                      ModeCase{"NoFixes", StateFor("", false, false), {"main"}},
+                      ModeCase{"SpecificAllChecked",
+                               StateFor("", true, false),
+                               {"cayenne", "equip", "evade", "ripple", "vanish"}},
+                      ModeCase{"SpecificSome",
+                               StateFor("", true, false, {false, true, false, false, true}),
+                               {"equip", "vanish"}},
+                      ModeCase{"SpecificNoneChecked",
+                               StateFor("", true, false, {false, false, false, false, false}),
+                               {}},
+                      // "Only specific fixes" wins over "All" should both ever read as checked.
+                      ModeCase{"SpecificBeforeAll",
+                               StateFor("", true, true, {true, false, false, false, false}),
+                               {"cayenne"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PatchRunTest, TheFixesOfAllModesLandInTheFile) {
+  RecordingDialogs dialogs(TAnswer::No);
+  Run(StateFor(rom, false, true), dialogs);
+  Bytes expected = original;
+  expected[0x200] = 1, expected[0x201] = 2;
+  EXPECT_EQ(ReadAll(rom), expected);
+}
+
+TEST_F(PatchRunTest, AYesMakesTheBackupAndANoLeavesAnEarlierOneAlone) {
+  RecordingDialogs yes(TAnswer::Yes);
+  Run(StateFor(rom, true, false, {false, false, false, false, false}), yes);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), original);  // Made even when no fix is applied.
+
+  const Bytes earlier(7, 7);
+  WriteAll(rom + ".BAK", earlier);
+  RecordingDialogs no(TAnswer::No);
+  Run(StateFor(rom, false, true), no);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), earlier);
+}
+
+TEST_F(PatchRunTest, CancelTouchesNothing) {
+  RecordingDialogs dialogs(TAnswer::Cancel);
+  EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Cancelled);
+  EXPECT_EQ(dialogs.shown, std::vector<std::string>{"confirm: Do you want to save a backup?"});
+  EXPECT_TRUE(patches.Loaded().empty());
+  EXPECT_EQ(ReadAll(rom), original);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+}
+
+TEST_F(PatchRunTest, AnythingButAFileIsMissingAndNothingIsAsked) {
+  std::filesystem::create_directory(dir.path() / "folder");
+  for (const std::string& path : {std::string(), dir.File("folder"), dir.File("none.smc")}) {
+    RecordingDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(Run(StateFor(path, false, true), dialogs), TRunResult::RomMissing);
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: Rom file does not exist!"})
+        << "path '" << path << "'";
+  }
+  EXPECT_TRUE(patches.Loaded().empty());
+}
+
+TEST_F(PatchRunTest, AMissingPatchKeepsEarlierChangesAndIsReportedWithThePrefix) {
+  test::MemoryPatches onlyMain({{"main", PatchBuilder().Literal(0x300, {0xAA}).End()}});
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(RunPatch(StateFor(rom, false, true), dialogs, files, onlyMain), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Resource all not found");
+  EXPECT_EQ(dialogs.shown.size(), 2u);
+  EXPECT_EQ(ReadAll(rom)[0x300], 0xAA);
+}
+
+TEST_F(PatchRunTest, NoKeyIsAppliedAfterAFailure) {
+  patches.Add("equip", PatchBuilder().Raw({'E'}).Unfinished());  // Damaged.
+  RecordingDialogs dialogs(TAnswer::No);
+  Run(StateFor(rom, true, false), dialogs);
+  EXPECT_EQ(patches.Loaded(), (std::vector<std::string>{"cayenne", "equip"}));
+  // An invalid patch is shown alone, without the prefix.
+  EXPECT_EQ(dialogs.shown.back(), "error: Patch equip is damaged");
+}
+
+TEST_F(PatchRunTest, ATargetHeldElsewhereIsReportedWithoutABackup) {
+  std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(rom);
+  for (TAnswer answer : {TAnswer::No, TAnswer::Yes}) {
+    RecordingDialogs dialogs(answer);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
+    EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Cannot open file " + rom);
+  }
+  holder.reset();
+  EXPECT_EQ(ReadAll(rom), original);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+}
+
+TEST_F(PatchRunTest, TheTargetStaysOpenUntilTheLastMessageIsDismissed) {
+  RecordingDialogs dialogs(TAnswer::No);
+  bool lockedDuringMessage = false;
+  dialogs.onInformation = [&] {
+    try {
+      RealFileSystem().OpenReadWrite(rom);
+    } catch (const Exception&) {
+      lockedDuringMessage = true;
+    }
+  };
+  Run(StateFor(rom, false, true), dialogs);
+  EXPECT_TRUE(lockedDuringMessage);
+  EXPECT_NO_THROW(RealFileSystem().OpenReadWrite(rom));
+}
+
+TEST_F(PatchRunTest, TheSuccessMessageNamesThePathExactlyAsTyped) {
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  RecordingDialogs dialogs(TAnswer::Yes);
+  Run(StateFor("ff6.smc", false, false), dialogs);
+  std::filesystem::current_path(old);
+  EXPECT_EQ(dialogs.shown.back(), "information: ff6.smc patched succesfully");
+  EXPECT_EQ(ReadAll(rom + ".BAK"), original);  // Relative to the working folder.
+  EXPECT_EQ(ReadAll(rom)[0x200], 1);
+}
+
+TEST(Headerless, IsAWholeNonzeroNumberOf32KiB) {
+  const std::pair<std::uint64_t, bool> cases[] = {
+      {0, false},       {512, false},    {32768, true},    {33280, false},      {3145728, true},
+      {3146240, false}, {4194304, true}, {4194816, false}, {3145728 + 1, false}};
+  for (auto [size, headerless] : cases) {
+    EXPECT_EQ(IsHeaderless(size), headerless) << size;
+    EXPECT_EQ(OffsetShiftFor(size), headerless ? -512 : 0) << size;
+  }
+}
+
+TEST_F(PatchRunTest, AHeaderlessImageIsPatched512BytesLowerAndSaysSo) {
+  WriteAll(rom, test::Pattern(32768));
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+  Bytes after = ReadAll(rom);
+  EXPECT_EQ(after[0], 1);
+  EXPECT_EQ(after[1], 2);
+  EXPECT_EQ(dialogs.shown,
+            (std::vector<std::string>{"confirm: Do you want to save a backup?", "headerless",
+                                      "information: " + rom + " patched succesfully"}));
+}
+
+TEST_F(PatchRunTest, ARecordThatWouldLandBelowAHeaderlessImageIsRefusedWhole) {
+  const Bytes image = test::Pattern(32768);
+  WriteAll(rom, image);
+  test::MemoryPatches low({{"main", PatchBuilder().Literal(0x400, {1}).Literal(0x100, {2}).End()}});
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(RunPatch(StateFor(rom, false, false), dialogs, files, low), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown.back(), "error: Patch main does not fit an image without a header");
+  EXPECT_EQ(ReadAll(rom), image);
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,4 @@
+#include <gtest/gtest.h>
+
+#include "patcher/ips.h"
+TEST(Patchset, Placeholder) {}

@@ -1,0 +1,163 @@
+#include "tests/test_util.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+namespace quillane::test {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  path_ = std::filesystem::temp_directory_path() /
+          ("quillane-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Pattern(std::size_t size, std::uint32_t seed) {
+  Bytes bytes(size);
+  std::uint32_t state = seed * 2654435761u + 1;
+  for (auto& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<std::uint8_t>(state);
+  }
+  return bytes;
+}
+
+PatchBuilder::PatchBuilder() : bytes_{'P', 'A', 'T', 'C', 'H'} {}
+
+void PatchBuilder::PutNumber(std::uint32_t value, int len) {
+  for (int i = len - 1; i >= 0; --i) bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+PatchBuilder& PatchBuilder::Literal(std::uint32_t offset, const Bytes& data) {
+  PutNumber(offset, 3);
+  PutNumber(static_cast<std::uint32_t>(data.size()), 2);
+  bytes_.insert(bytes_.end(), data.begin(), data.end());
+  return *this;
+}
+
+PatchBuilder& PatchBuilder::Run(std::uint32_t offset, std::uint16_t count, std::uint8_t value) {
+  PutNumber(offset, 3);
+  PutNumber(0, 2);
+  PutNumber(count, 2);
+  bytes_.push_back(value);
+  return *this;
+}
+
+PatchBuilder& PatchBuilder::Raw(const Bytes& bytes) {
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return *this;
+}
+
+Bytes PatchBuilder::End() const {
+  Bytes patch = bytes_;
+  patch.insert(patch.end(), {'E', 'O', 'F'});
+  return patch;
+}
+
+Bytes MemoryPatches::Load(const std::string& name) const {
+  loaded_.push_back(name);
+  auto found = patches_.find(name);
+  if (found == patches_.end()) throw Exception("Resource " + name + " not found");
+  return found->second;
+}
+
+namespace {
+
+/// A real file whose positioned writes are recorded.
+class RecordedTarget : public File {
+ public:
+  RecordedTarget(std::unique_ptr<File> file, std::vector<WriteCall>& writes)
+      : file_(std::move(file)), writes_(writes) {}
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    writes_.push_back({offset, data.size()});
+    file_->WriteAt(offset, data);
+  }
+  std::size_t Read(std::span<std::uint8_t> data) override { return file_->Read(data); }
+  std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
+  bool Flush() override { return file_->Flush(); }
+  std::uint64_t Size() override { return file_->Size(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::vector<WriteCall>& writes_;
+};
+
+/// A real file that fails reads, or stops writing after a number of bytes.
+class FailingFile : public File {
+ public:
+  FailingFile(std::unique_ptr<File> file, bool failRead, std::size_t writeBudget)
+      : file_(std::move(file)), failRead_(failRead), budget_(writeBudget) {}
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    file_->WriteAt(offset, data);
+  }
+  std::size_t Read(std::span<std::uint8_t> data) override {
+    return failRead_ ? file_->Read(data.first(data.size() / 2)) : file_->Read(data);
+  }
+  std::size_t Write(std::span<const std::uint8_t> data) override {
+    std::size_t allowed = std::min(data.size(), budget_);
+    budget_ -= allowed;
+    return file_->Write(data.first(allowed));
+  }
+  bool Flush() override { return file_->Flush(); }
+  std::uint64_t Size() override { return file_->Size(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  bool failRead_;
+  std::size_t budget_;
+};
+
+}  // namespace
+
+std::unique_ptr<File> RecordingFileSystem::OpenReadWrite(const std::string& path) {
+  return std::make_unique<RecordedTarget>(RealFileSystem().OpenReadWrite(path), writes);
+}
+
+std::unique_ptr<File> RecordingFileSystem::OpenRead(const std::string& path) {
+  return std::make_unique<FailingFile>(RealFileSystem().OpenRead(path), failBackupRead, SIZE_MAX);
+}
+
+TempFile RecordingFileSystem::CreateTemporaryBeside(const std::string& beside) {
+  TempFile temp = RealFileSystem().CreateTemporaryBeside(beside);
+  temp.file = std::make_unique<FailingFile>(std::move(temp.file), false, failBackupWriteAfter);
+  return temp;
+}
+
+bool RecordingFileSystem::Replace(const std::string& from, const std::string& to) {
+  return !failReplace && RealFileSystem().Replace(from, to);
+}
+
+}  // namespace quillane::test

@@ -1,0 +1,100 @@
+// Small helpers shared by the tests: temporary folders, whole-file reads and
+// writes, hand-built patches and a file system that records what it did.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "patcher/patch_source.h"
+#include "platform/platform.h"
+
+namespace quillane::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// A fresh folder, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  /// The path of `name` inside the folder, as a string for the code under test.
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  /// The names of everything in the folder, sorted.
+  std::vector<std::string> Names() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+Bytes ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const Bytes& bytes);
+
+/// `size` bytes of reproducible, varied content.
+Bytes Pattern(std::size_t size, std::uint32_t seed = 1);
+
+/// Builds an IPS patch record by record.
+class PatchBuilder {
+ public:
+  PatchBuilder();
+  PatchBuilder& Literal(std::uint32_t offset, const Bytes& data);
+  PatchBuilder& Run(std::uint32_t offset, std::uint16_t count, std::uint8_t value);
+  PatchBuilder& Raw(const Bytes& bytes);
+  /// The patch ending with "EOF".
+  Bytes End() const;
+  /// The patch as it stands, without "EOF".
+  const Bytes& Unfinished() const { return bytes_; }
+
+ private:
+  void PutNumber(std::uint32_t value, int len);
+  Bytes bytes_;
+};
+
+/// Patches held in memory by key; a missing key fails as a built-in one would.
+class MemoryPatches : public PatchSource {
+ public:
+  MemoryPatches() = default;
+  MemoryPatches(std::map<std::string, Bytes> patches) : patches_(std::move(patches)) {}
+  void Add(const std::string& key, Bytes patch) { patches_[key] = std::move(patch); }
+  Bytes Load(const std::string& name) const override;
+  /// Every key asked for, in order.
+  const std::vector<std::string>& Loaded() const { return loaded_; }
+
+ private:
+  std::map<std::string, Bytes> patches_;
+  mutable std::vector<std::string> loaded_;
+};
+
+/// One positioned write that reached the target.
+struct WriteCall {
+  std::uint64_t offset;
+  std::size_t size;
+};
+
+/// The real file system, recording the target's positioned writes, and
+/// able to make chosen steps of a backup fail.
+class RecordingFileSystem : public FileSystem {
+ public:
+  std::vector<WriteCall> writes;
+  std::size_t failBackupWriteAfter = SIZE_MAX;  ///< Bytes of the copy that succeed.
+  bool failBackupRead = false;
+  bool failReplace = false;
+
+  std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
+  std::unique_ptr<File> OpenRead(const std::string& path) override;
+  TempFile CreateTemporaryBeside(const std::string& beside) override;
+  bool Replace(const std::string& from, const std::string& to) override;
+  void Remove(const std::string& path) noexcept override { RealFileSystem().Remove(path); }
+  bool FileExists(const std::string& path) override { return RealFileSystem().FileExists(path); }
+  std::uint64_t FileSize(const std::string& path) override {
+    return RealFileSystem().FileSize(path);
+  }
+};
+
+}  // namespace quillane::test
