@@ -79,8 +79,12 @@ void PatchRun(benchmark::State& state, bool backup) {
   }
 }
 
-void BM_PatchRunWithoutBackup(benchmark::State& state) { PatchRun(state, false); }
-void BM_PatchRunWithBackup(benchmark::State& state) { PatchRun(state, true); }
+void BM_PatchRunWithoutBackup(benchmark::State& state) {
+  PatchRun(state, false);
+}
+void BM_PatchRunWithBackup(benchmark::State& state) {
+  PatchRun(state, true);
+}
 
 void BM_CopyImageWithCp(benchmark::State& state) {
   const Workspace& space = Space();
@@ -101,8 +105,12 @@ void CliRun(benchmark::State& state, const char* backup) {
   state.counters["over_baseline_KiB"] = static_cast<double>(peak - baseline);
 }
 
-void BM_CliRunWithoutBackup(benchmark::State& state) { CliRun(state, "--no-backup"); }
-void BM_CliRunWithBackup(benchmark::State& state) { CliRun(state, "--backup"); }
+void BM_CliRunWithoutBackup(benchmark::State& state) {
+  CliRun(state, "--no-backup");
+}
+void BM_CliRunWithBackup(benchmark::State& state) {
+  CliRun(state, "--backup");
+}
 
 BENCHMARK(BM_PatchRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchRunWithBackup)->Unit(benchmark::kMillisecond);

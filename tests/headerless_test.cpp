@@ -1,0 +1,81 @@
+// Images without the 512-byte copier header, patched with the built-in set:
+// the result must be the headered result without its first 512 bytes.
+#include <gtest/gtest.h>
+
+#include "patchset/patchset.h"
+#include "tests/test_util.h"
+#include "ui/patch_run.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+using test::WriteAll;
+
+constexpr std::size_t kHeaderedSize = 3146240;
+
+/// Answers No and counts what the run said.
+class QuietDialogs : public RunDialogs {
+ public:
+  void ShowInformation(const std::string& text) override { last = text; }
+  TAnswer Confirm(const std::string&) override { return TAnswer::No; }
+  void ShowError(const std::string& text) override { last = "error: " + text; }
+  void NoteHeaderless() override { ++headerless; }
+  std::string last;
+  int headerless = 0;
+};
+
+struct Mode {
+  const char* name;
+  bool specific, all;
+};
+
+void PrintTo(const Mode& mode, std::ostream* os) {
+  *os << mode.name;
+}
+
+class HeaderlessTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  /// Runs the patch run in the parameter's mode on a file holding `image`.
+  Bytes RunOn(const Bytes& image, int* headerless = nullptr) {
+    WriteAll(rom, image);
+    TRunState state{rom, GetParam().specific, GetParam().all, {}};
+    for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
+      state.Fixes.push_back({true, key});
+    }
+    QuietDialogs dialogs;
+    EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.last;
+    if (headerless) *headerless = dialogs.headerless;
+    return ReadAll(rom);
+  }
+
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+  const Bytes headered = test::Pattern(kHeaderedSize, 11);
+  const Bytes bare = Bytes(headered.begin() + 512, headered.end());
+};
+
+TEST_P(HeaderlessTest, GivesTheHeaderedResultWithoutItsHeader) {
+  int headeredNotes = -1, bareNotes = -1;
+  const Bytes withHeader = RunOn(headered, &headeredNotes);
+  const Bytes without = RunOn(bare, &bareNotes);
+  EXPECT_EQ(headeredNotes, 0);
+  EXPECT_EQ(bareNotes, 1);
+  ASSERT_EQ(without.size() + 512, withHeader.size());
+  EXPECT_TRUE(std::equal(without.begin(), without.end(), withHeader.begin() + 512));
+}
+
+TEST_P(HeaderlessTest, PatchingAgainChangesNothing) {
+  // A grown headerless image (4,194,304 bytes after MAIN) is still recognised.
+  const Bytes once = RunOn(bare);
+  EXPECT_EQ(RunOn(once), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, HeaderlessTest,
+                         ::testing::Values(Mode{"All", false, true}, Mode{"NoFixes", false, false},
+                                           Mode{"Specific", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quillane
