@@ -159,9 +159,11 @@ TEST_F(PatcherTest, AMissingKeyFailsBeforeAnyWrite) {
 
 TEST_F(PatcherTest, AFailureKeepsWhatEarlierPatchesWrote) {
   patches.Add("first", PatchBuilder().Literal(0x40, {0xEE}).End());
-  TPatcher patcher(target, false, files, patches);
-  patcher.ApplyPatch("first");
-  EXPECT_THROW(patcher.ApplyPatch("second"), Exception);
+  {
+    TPatcher patcher(target, false, files, patches);
+    patcher.ApplyPatch("first");
+    EXPECT_THROW(patcher.ApplyPatch("second"), Exception);
+  }
   EXPECT_EQ(ReadAll(target)[0x40], 0xEE);
 }
 

@@ -1,0 +1,28 @@
+# Windows programs carry the patches as resources of type "IPS", together
+# with the icon MAINICON and the application manifest, all compiled from
+# resources/quillane.rc. Every executable that links quillane_patches gets
+# them.
+enable_language(RC)
+
+set(_quillane_resource_dir "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+set(_quillane_resource_inputs "${_quillane_resource_dir}/quillane.manifest")
+foreach(name IN LISTS QUILLANE_PATCH_NAMES)
+  if(NOT EXISTS "${QUILLANE_PATCH_DIR}/${name}")
+    message(FATAL_ERROR "Patch file ${QUILLANE_PATCH_DIR}/${name} is missing")
+  endif()
+  list(APPEND _quillane_resource_inputs "${QUILLANE_PATCH_DIR}/${name}")
+endforeach()
+
+add_library(quillane_patches OBJECT "${_quillane_resource_dir}/quillane.rc")
+target_link_libraries(quillane_patches PUBLIC quillane_core)
+# windres looks for the files that the script names in its include folders.
+target_include_directories(quillane_patches PRIVATE "${_quillane_resource_dir}"
+                                                    "${QUILLANE_PATCH_DIR}")
+if(EXISTS "${_quillane_resource_dir}/quillane.ico")
+  target_compile_definitions(quillane_patches PRIVATE QUILLANE_HAVE_ICON)
+  list(APPEND _quillane_resource_inputs "${_quillane_resource_dir}/quillane.ico")
+endif()
+set_source_files_properties("${_quillane_resource_dir}/quillane.rc" PROPERTIES
+                            OBJECT_DEPENDS "${_quillane_resource_inputs}")
+# The compiler warnings set for C++ mean nothing to the resource compiler.
+set_property(TARGET quillane_patches PROPERTY COMPILE_OPTIONS "")

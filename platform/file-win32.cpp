@@ -1,0 +1,164 @@
+// Files on Windows, through the wide-character API: paths are UTF-8 inside
+// the program and UTF-16 at the system, so any folder name opens. Files are
+// opened with share mode 0, which makes every open exclusive.
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/unicode-win32.h"
+
+namespace quillane {
+namespace {
+
+using win32::ErrorText;
+using win32::Widen;
+
+/// Owns a file handle.
+class Win32File : public File {
+ public:
+  Win32File(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32File() override { ::CloseHandle(handle_); }
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+
+  /// One seek and one write: a chunk that isn't written whole is an error.
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN))
+      ThrowWriteError(::GetLastError());
+    DWORD written = 0;
+    if (!::WriteFile(handle_, data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
+      ThrowWriteError(::GetLastError());
+    }
+    if (written != data.size()) ThrowWriteError(ERROR_DISK_FULL);
+  }
+
+  std::size_t Read(std::span<std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      DWORD got = 0;
+      if (!::ReadFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &got,
+                      nullptr) ||
+          got == 0) {
+        break;
+      }
+      done += got;
+    }
+    return done;
+  }
+
+  std::size_t Write(std::span<const std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      DWORD put = 0;
+      if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &put,
+                       nullptr) ||
+          put == 0) {
+        break;
+      }
+      done += put;
+    }
+    return done;
+  }
+
+  bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
+
+  std::uint64_t Size() override {
+    LARGE_INTEGER size;
+    return ::GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+  }
+
+ private:
+  [[noreturn]] void ThrowWriteError(DWORD error) const {
+    throw Exception("Cannot write file " + path_ + ": " + ErrorText(error));
+  }
+
+  HANDLE handle_;
+  std::string path_;
+};
+
+/// Opens an existing disk file with no sharing, or gives INVALID_HANDLE_VALUE.
+/// Folders fail to open as files; devices such as NUL are refused here.
+HANDLE OpenExisting(const std::string& path, DWORD access) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  HANDLE handle = ::CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
+    ::CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+std::unique_ptr<File> OpenExclusive(const std::string& path, DWORD access) {
+  HANDLE handle = OpenExisting(path, access);
+  if (handle == INVALID_HANDLE_VALUE) throw Exception("Cannot open file " + path);
+  return std::make_unique<Win32File>(handle, path);
+}
+
+/// The attributes of a file or folder, if it exists.
+bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+  return !path.empty() &&
+         ::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) != 0;
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
+    return OpenExclusive(path, GENERIC_READ | GENERIC_WRITE);
+  }
+
+  std::unique_ptr<File> OpenRead(const std::string& path) override {
+    return OpenExclusive(path, GENERIC_READ);
+  }
+
+  TempFile CreateTemporaryBeside(const std::string& beside) override {
+    // Shared for deletion only, so that a copy that fails half-way can be
+    // removed before its handle is closed, as on other systems.
+    const std::string stem = beside + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string path = stem + std::to_string(attempt);
+      HANDLE handle =
+          ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return {std::make_unique<Win32File>(handle, path), path};
+      if (::GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+    throw Exception("Cannot create file " + beside);
+  }
+
+  bool Replace(const std::string& from, const std::string& to) override {
+    return ::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+
+  void Remove(const std::string& path) noexcept override {
+    try {
+      ::DeleteFileW(Widen(path).c_str());
+    } catch (...) {
+      // Out of memory for the path: the file stays, as with any failed removal.
+    }
+  }
+
+  bool FileExists(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return Attributes(path, data) && !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  std::uint64_t FileSize(const std::string& path) override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!Attributes(path, data)) return 0;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+};
+
+}  // namespace
+
+FileSystem& RealFileSystem() {
+  static Win32FileSystem files;  // Stateless: every call works on the system alone.
+  return files;
+}
+
+}  // namespace quillane

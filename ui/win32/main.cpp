@@ -1,0 +1,27 @@
+// Quillane.exe: start-up and the message loop of the main window.
+#include <commctrl.h>
+#include <windows.h>
+
+#include "platform/unicode-win32.h"
+#include "ui/win32/main_form.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // The controls take the system's visual style (Common Controls 6, which
+  // the manifest asks for).
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+  try {
+    quillane::win32::TMainForm MainForm(instance);
+    MainForm.Show(showCommand);
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+      if (MainForm.HandleDialogKey(message)) continue;
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+  } catch (const std::exception& error) {
+    ::MessageBoxW(nullptr, quillane::win32::Widen(error.what()).c_str(), L"Error",
+                  MB_OK | MB_ICONERROR);
+  }
+  return 0;  // Closing the window is the only way out, and it ends well.
+}

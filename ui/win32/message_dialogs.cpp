@@ -1,0 +1,38 @@
+#include "ui/win32/message_dialogs.h"
+
+#include <windows.h>
+
+#include "platform/unicode-win32.h"
+#include "ui/window_design.h"
+
+namespace quillane::win32 {
+namespace {
+
+constexpr UINT kModal = MB_TASKMODAL | MB_SETFOREGROUND;
+
+int Show(const std::string& text, std::string_view caption, UINT type) {
+  return ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), type | kModal);
+}
+
+}  // namespace
+
+void MessageDialogs::ShowInformation(const std::string& text) {
+  Show(text, design::kAppTitle, MB_OK);
+}
+
+TAnswer MessageDialogs::Confirm(const std::string& question) {
+  switch (Show(question, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    case IDYES:
+      return TAnswer::Yes;
+    case IDNO:
+      return TAnswer::No;
+    default:
+      return TAnswer::Cancel;  // Cancel, Escape or the close box.
+  }
+}
+
+void MessageDialogs::ShowError(const std::string& text) {
+  Show(text, "Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace quillane::win32
