@@ -1,7 +1,8 @@
 // The console on Windows: arguments come from the wide command line, and
 // output to a console window is decoded as UTF-8, so paths show as typed.
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include "platform/platform.h"
 #include "platform/unicode-win32.h"

@@ -1,6 +1,7 @@
 // Quillane.exe: start-up and the message loop of the main window.
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include "platform/unicode-win32.h"
 #include "ui/win32/main_form.h"
