@@ -11,10 +11,11 @@ namespace quillane::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"TMainForm";
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                               WS_CLIPCHILDREN;  // No minimize or maximize box.
-constexpr int kFirstControlId = 100;             // Clear of IDOK and IDCANCEL.
-constexpr DWORD kOpenFileBuffer = 32768;         // Characters: room for any path.
+// No minimize or maximize box. No WS_CLIPCHILDREN: the window paints the
+// inside of the group box, which a group box leaves to its parent.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr int kFirstControlId = 100;      // Clear of IDOK and IDCANCEL.
+constexpr DWORD kOpenFileBuffer = 32768;  // Characters: room for any path.
 
 const wchar_t* ClassOf(design::Kind kind) {
   return kind == design::Kind::EditBox ? L"EDIT" : L"BUTTON";
@@ -23,7 +24,7 @@ const wchar_t* ClassOf(design::Kind kind) {
 DWORD StyleOf(design::Kind kind) {
   switch (kind) {
     case design::Kind::GroupBox:
-      return BS_GROUPBOX | WS_CLIPCHILDREN;
+      return BS_GROUPBOX;
     case design::Kind::CheckBox:
       return BS_AUTOCHECKBOX;
     case design::Kind::RadioButton:

@@ -10,8 +10,13 @@ namespace {
 
 constexpr UINT kModal = MB_TASKMODAL | MB_SETFOREGROUND;
 
+/// Shows a message box and then gives the activation back to the window
+/// that had it, which a box without an owner leaves to the system.
 int Show(const std::string& text, std::string_view caption, UINT type) {
-  return ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), type | kModal);
+  HWND previous = ::GetActiveWindow();
+  int answer = ::MessageBoxW(nullptr, Widen(text).c_str(), Widen(caption).c_str(), type | kModal);
+  if (previous && ::IsWindow(previous)) ::SetForegroundWindow(previous);
+  return answer;
 }
 
 }  // namespace
