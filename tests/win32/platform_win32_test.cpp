@@ -13,6 +13,7 @@
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
 #include "platform/platform.h"
+#include "platform/unicode-win32.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
 
@@ -98,6 +99,27 @@ TEST(Win32Resources, AMissingKeyIsNamedAsPassed) {
               "Resource " + key + " not found");
   }
   EXPECT_EQ(MessageOf([] { FindBuiltinResource("RCDATA", "main"); }), "Resource main not found");
+}
+
+TEST(Win32Resources, TheManifestIsBuiltInAndGivesCommonControls6) {
+  HRSRC info = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(info, nullptr);
+  const auto* bytes =
+      static_cast<const std::uint8_t*>(::LockResource(::LoadResource(nullptr, info)));
+  EXPECT_EQ(Bytes(bytes, bytes + ::SizeofResource(nullptr, info)),
+            test::ReadAll(QUILLANE_RESOURCE_DIR "/quillane.manifest"));
+
+  // The system accepts the manifest: the common controls it loads for this
+  // program are the side-by-side assembly of version 6.
+  HMODULE controls = ::LoadLibraryW(L"comctl32.dll");
+  ASSERT_NE(controls, nullptr);
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(::GetModuleFileNameW(controls, path.data(), MAX_PATH));
+  std::transform(path.begin(), path.end(), path.begin(), ::towlower);
+  EXPECT_NE(path.find(L"\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6."),
+            std::wstring::npos)
+      << win32::Narrow(path);
+  ::FreeLibrary(controls);
 }
 
 TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
