@@ -1,0 +1,363 @@
+// The main window as the user meets it: its start, its controls, the modes
+// by mouse and by keyboard, Help, About, Find ROM... and the fit of its captions.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOption>
+#include <QTest>
+
+#include "tests/qt/form_fixture.h"
+#include "tests/qt/modal_answerer.h"
+#include "tests/test_util.h"
+#include "ui/window_design.h"
+
+using namespace quillane;
+using namespace quillane::test;
+
+namespace {
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// The text a control shows.
+QString CaptionOf(const QWidget& control) {
+  if (auto* group = qobject_cast<const QGroupBox*>(&control)) return group->title();
+  if (auto* button = qobject_cast<const QAbstractButton*>(&control)) return button->text();
+  if (auto* edit = qobject_cast<const QLineEdit*>(&control)) return edit->text();
+  return QString();
+}
+
+/// True when `control` is a widget of the design's kind.
+bool IsOfKind(QWidget& control, design::Kind kind) {
+  switch (kind) {
+    case design::Kind::GroupBox:
+      return qobject_cast<QGroupBox*>(&control);
+    case design::Kind::CheckBox:
+      return qobject_cast<QCheckBox*>(&control);
+    case design::Kind::RadioButton:
+      return qobject_cast<QRadioButton*>(&control);
+    case design::Kind::EditBox:
+      return qobject_cast<QLineEdit*>(&control);
+    case design::Kind::Button:
+      return qobject_cast<QPushButton*>(&control);
+  }
+  return false;
+}
+
+/// The width the style leaves for the caption inside `control`.
+int CaptionRoom(QWidget& control) {
+  QStyle* style = control.style();
+  if (auto* group = qobject_cast<QGroupBox*>(&control)) {
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.textAlignment = group->alignment();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.lineWidth = 1;
+    const QRect label =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    return group->width() - 2 * label.left();  // The same margin on the right.
+  }
+  if (auto* edit = qobject_cast<QLineEdit*>(&control)) {
+    const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    return edit->width() - 2 * frame - 4;  // QLineEdit keeps 2 pixels each side.
+  }
+  QStyleOptionButton option;
+  option.initFrom(&control);
+  option.text = CaptionOf(control);
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<QCheckBox*>(&control)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<QRadioButton*>(&control)) contents = QStyle::SE_RadioButtonContents;
+  if (auto* button = qobject_cast<QPushButton*>(&control); button && button->autoDefault()) {
+    option.features |= QStyleOptionButton::AutoDefaultButton;
+  }
+  return style->subElementRect(contents, &option, &control).width();
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startState();
+  void windowIcon();
+  void controlsStandAsDesigned();
+  void modesByMouse_data();
+  void modesByMouse();
+  void keyboardMovesTheFocusAndTheModeFollowsIt();
+  void resizingMovesNothing();
+  void helpAndAbout();
+  void findRomChoosesAFileAndCancelChangesNothing();
+  void captionsFitTheirControls();
+
+ private:
+  /// Checks which mode is chosen, whether the group takes input and which boxes are cleared.
+  void CheckModes(const FormFixture& f, const QString& mode, bool groupEnabled,
+                  const QStringList& cleared);
+};
+
+void MainFormTest::CheckModes(const FormFixture& f, const QString& mode, bool groupEnabled,
+                              const QStringList& cleared) {
+  for (const char* radio : {"rdbAll", "rdbNoFixes", "rdbSpecific"}) {
+    QCOMPARE(f.Button(radio)->isChecked(), mode == QLatin1String(radio));
+  }
+  QCOMPARE(f.Get("grpSpecific")->isEnabled(), groupEnabled);
+  for (const char* box : kFixBoxes) {
+    QCOMPARE(f.Button(box)->isEnabled(), groupEnabled);
+    QCOMPARE(f.Button(box)->isChecked(), !cleared.contains(QLatin1String(box)));
+  }
+}
+
+void MainFormTest::startState() {
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  QCOMPARE(f.form->objectName(), QStringLiteral("MainForm"));
+  QCOMPARE(f.form->windowTitle(), QStringLiteral("Tavrow Quillane 1.2"));
+  QCOMPARE(f.form->pos(), QPoint(445, 182));
+  const Qt::WindowFlags flags = f.form->windowFlags();
+  QVERIFY(flags & Qt::WindowSystemMenuHint);
+  QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+  QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+  QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QStringLiteral("ff6.smc"));
+  CheckModes(f, "rdbAll", false, {});
+  // The first control in tab order that takes the focus, the group being greyed.
+  QCOMPARE(f.Focused(), QStringLiteral("rdbAll"));
+
+  const QStringList keys = {"cayenne", "equip", "evade", "ripple", "vanish"};
+  for (std::size_t i = 0; i < kFixBoxes.size(); ++i) {
+    QCOMPARE(f.Get(kFixBoxes[i])->property(qt::kHintProperty).toString(), keys[i]);
+  }
+  for (QWidget* control : f.form->findChildren<QWidget*>()) {
+    QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
+  }
+  QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void MainFormTest::windowIcon() {
+  FormFixture f;
+  QVERIFY(!f.form->windowIcon().isNull());
+  const QImage icon(QStringLiteral(":/quillane.png"));
+  QCOMPARE(icon.size(), QSize(32, 32));
+  QVERIFY(!icon.hasAlphaChannel());
+  // Windows shows the same picture from the icon file.
+  const QImage windowsIcon(QStringLiteral(QUILLANE_RESOURCE_DIR "/quillane.ico"));
+  QCOMPARE(windowsIcon.size(), QSize(32, 32));
+  QCOMPARE(windowsIcon.convertToFormat(QImage::Format_RGB32),
+           icon.convertToFormat(QImage::Format_RGB32));
+}
+
+void MainFormTest::controlsStandAsDesigned() {
+  FormFixture f;
+  for (const design::Control& control : design::kControls) {
+    const QString name = FromView(control.name);
+    QWidget* widget = f.Get(qPrintable(name));
+    QVERIFY2(widget, qPrintable(name));
+    QVERIFY2(IsOfKind(*widget, control.kind), qPrintable(name));
+    const QString parent = control.parent.empty() ? "MainForm" : FromView(control.parent);
+    QCOMPARE(widget->parentWidget()->objectName(), parent);
+    QCOMPARE(widget->geometry(), QRect(control.left, control.top, control.width, control.height));
+    QCOMPARE(CaptionOf(*widget), FromView(control.caption));
+    QVERIFY2(f.form->rect().contains(QRect(widget->mapTo(f.form.get(), QPoint()), widget->size())),
+             qPrintable(name));
+  }
+  // From the top: the three modes, then the group of fixes.
+  QVERIFY(f.Get("rdbAll")->y() < f.Get("rdbNoFixes")->y());
+  QVERIFY(f.Get("rdbNoFixes")->y() < f.Get("rdbSpecific")->y());
+  QVERIFY(f.Get("rdbSpecific")->y() < f.Get("grpSpecific")->y());
+}
+
+void MainFormTest::modesByMouse_data() {
+  QTest::addColumn<QStringList>("clicks");
+  QTest::addColumn<QString>("mode");
+  QTest::addColumn<bool>("groupEnabled");
+  QTest::addColumn<QStringList>("cleared");
+
+  QTest::newRow("specific") << QStringList{"rdbSpecific"} << "rdbSpecific" << true << QStringList{};
+  QTest::newRow("a cleared box, then all") << QStringList{"rdbSpecific", "chbEquip", "rdbAll"}
+                                           << "rdbAll" << false << QStringList{"chbEquip"};
+  QTest::newRow("cleared boxes, then no fixes")
+      << QStringList{"rdbSpecific", "chbCyan", "chbVanish", "rdbNoFixes"} << "rdbNoFixes" << false
+      << QStringList{"chbCyan", "chbVanish"};
+  QTest::newRow("back to specific shows the earlier choice")
+      << QStringList{"rdbSpecific", "chbRipple", "rdbNoFixes", "rdbSpecific"} << "rdbSpecific"
+      << true << QStringList{"chbRipple"};
+  QTest::newRow("a greyed box ignores clicks") << QStringList{"chbEquip", "rdbNoFixes", "chbEvade"}
+                                               << "rdbNoFixes" << false << QStringList{};
+  QTest::newRow("no fixes, then all")
+      << QStringList{"rdbNoFixes", "rdbAll"} << "rdbAll" << false << QStringList{};
+}
+
+void MainFormTest::modesByMouse() {
+  QFETCH(QStringList, clicks);
+  QFETCH(QString, mode);
+  QFETCH(bool, groupEnabled);
+  QFETCH(QStringList, cleared);
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  for (const QString& name : clicks) f.Click(qPrintable(name));
+  CheckModes(f, mode, groupEnabled, cleared);
+}
+
+void MainFormTest::keyboardMovesTheFocusAndTheModeFollowsIt() {
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  // Tab reaches the mode buttons only at the chosen one, which holds their
+  // tab stop; the arrow keys move between them and choose as they go.
+  // Greyed boxes drop out of the round.
+  const struct {
+    Qt::Key key;
+    const char* focus;
+    const char* mode;
+    bool groupEnabled;
+  } steps[] = {
+      {Qt::Key_Tab, "txbRomName", "rdbAll", false},
+      {Qt::Key_Tab, "btnFind", "rdbAll", false},
+      {Qt::Key_Tab, "btnPatch", "rdbAll", false},
+      {Qt::Key_Tab, "btnAbout", "rdbAll", false},
+      {Qt::Key_Tab, "btnHelp", "rdbAll", false},
+      {Qt::Key_Tab, "rdbAll", "rdbAll", false},
+      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
+      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
+      {Qt::Key_Tab, "txbRomName", "rdbSpecific", true},
+      {Qt::Key_Backtab, "rdbSpecific", "rdbSpecific", true},
+      {Qt::Key_Backtab, "chbVanish", "rdbSpecific", true},
+      {Qt::Key_Backtab, "chbRipple", "rdbSpecific", true},
+      {Qt::Key_Backtab, "chbEvade", "rdbSpecific", true},
+      {Qt::Key_Backtab, "chbEquip", "rdbSpecific", true},
+      {Qt::Key_Space, "chbEquip", "rdbSpecific", true},  // Clears it.
+      {Qt::Key_Backtab, "chbCyan", "rdbSpecific", true},
+      {Qt::Key_Backtab, "btnHelp", "rdbSpecific", true},
+      {Qt::Key_Tab, "chbCyan", "rdbSpecific", true},
+      {Qt::Key_Tab, "chbEquip", "rdbSpecific", true},
+      {Qt::Key_Tab, "chbEvade", "rdbSpecific", true},
+      {Qt::Key_Tab, "chbRipple", "rdbSpecific", true},
+      {Qt::Key_Tab, "chbVanish", "rdbSpecific", true},
+      {Qt::Key_Tab, "rdbSpecific", "rdbSpecific", true},
+      {Qt::Key_Up, "rdbNoFixes", "rdbNoFixes", false},
+      {Qt::Key_Tab, "btnHelp", "rdbNoFixes", false},
+      {Qt::Key_Tab, "txbRomName", "rdbNoFixes", false},
+      {Qt::Key_Backtab, "btnHelp", "rdbNoFixes", false},
+      {Qt::Key_Backtab, "rdbNoFixes", "rdbNoFixes", false},
+      {Qt::Key_Up, "rdbAll", "rdbAll", false},
+      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
+      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
+  };
+  QStringList cleared;
+  for (const auto& step : steps) {
+    PressKey(*f.form, step.key);
+    if (step.key == Qt::Key_Space) cleared << step.focus;
+    QCOMPARE(f.Focused(), QLatin1String(step.focus));
+    CheckModes(f, step.mode, step.groupEnabled, cleared);
+  }
+}
+
+void MainFormTest::resizingMovesNothing() {
+  FormFixture f;
+  QVERIFY(f.form->maximumWidth() > f.form->width());  // The border is sizeable.
+  QList<QRect> before;
+  const QList<QWidget*> controls = f.form->findChildren<QWidget*>();
+  for (QWidget* control : controls) before << control->geometry();
+  for (QSize size : {QSize(600, 700), QSize(120, 90)}) {
+    f.form->resize(size);
+    QTest::qWait(10);
+    QList<QRect> after;
+    for (QWidget* control : controls) after << control->geometry();
+    QCOMPARE(after, before);
+  }
+}
+
+void MainFormTest::helpAndAbout() {
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  f.Click("btnHelp");
+  QCOMPARE(f.dialogs.shown, QStringList{"information: Read readme.txt"});
+
+  // About is the system's message box, not one of the run's dialogs.
+  ModalAnswerer answerer;
+  BoxSeen about;
+  answerer.AnswerBox(about, Qt::Key_Escape);
+  f.Click("btnAbout");
+  QCOMPARE(answerer.Pending(), 0u);
+  QCOMPARE(about.caption, QStringLiteral("Quillane"));
+  QCOMPARE(about.icon, QMessageBox::NoIcon);
+  QCOMPARE(about.buttons, QStringList{"OK"});
+  QVERIFY(about.owned);
+  QVERIFY(!about.text.isEmpty());
+  QVERIFY(!about.text.contains('\n'));
+  QCOMPARE(f.dialogs.shown.size(), 1);
+  QCOMPARE(answerer.Unexpected(), 0);
+}
+
+void MainFormTest::findRomChoosesAFileAndCancelChangesNothing() {
+  TempDir dir;
+  const QString chosen = QString::fromStdString(dir.File("chosen.smc"));
+  WriteAll(chosen.toStdString(), Pattern(1024));
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  auto* path = f.Get<QLineEdit>("txbRomName");
+
+  ModalAnswerer answerer;
+  QString dialogName, firstSelection, secondSelection;
+  answerer.Then([&](QWidget& window) {
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    if (!dialog) return;
+    dialogName = dialog->objectName();
+    firstSelection = dialog->selectedFiles().value(0);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name) return;
+    name->setText(chosen);  // Pasted whole: typing it would call up completions.
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  f.Click("btnFind");
+  QCOMPARE(dialogName, QStringLiteral("ofdRomFile"));
+  QCOMPARE(firstSelection, QDir::current().absoluteFilePath(QStringLiteral("ff6.smc")));
+  QCOMPARE(path->text(), chosen);
+
+  // The dialog opens on the file chosen last, not on what the box holds,
+  // and Cancel leaves the box alone.
+  f.TypePath("typed.smc");
+  answerer.Then([&](QWidget& window) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&window)) {
+      secondSelection = dialog->selectedFiles().value(0);
+    }
+    PressKey(window, Qt::Key_Escape);
+  });
+  f.Click("btnFind");
+  QCOMPARE(secondSelection, chosen);
+  QCOMPARE(path->text(), QStringLiteral("typed.smc"));
+  QCOMPARE(answerer.Pending(), 0u);
+  QCOMPARE(answerer.Unexpected(), 0);
+  QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void MainFormTest::captionsFitTheirControls() {
+  FormFixture f;
+  const QFontInfo font(f.form->font());
+  if (font.family() == "MS Sans Serif") {
+    QCOMPARE(font.pointSize(), 8);
+  } else {
+    QCOMPARE(font.pixelSize(), 11);
+    QVERIFY(!font.fixedPitch());
+  }
+  for (const design::Control& control : design::kControls) {
+    QWidget* widget = f.Get(std::string(control.name).c_str());
+    const QString caption = CaptionOf(*widget);
+    const int width = QFontMetrics(widget->font()).horizontalAdvance(caption);
+    const int room = CaptionRoom(*widget);
+    QVERIFY2(width <= room, qPrintable(QStringLiteral("%1: \"%2\" takes %3 pixels of %4")
+                                           .arg(widget->objectName(), caption)
+                                           .arg(width)
+                                           .arg(room)));
+  }
+}
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"

@@ -1,0 +1,27 @@
+// Start-up of the Qt program and what the whole program shares: its title
+// and its icon.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <string_view>
+
+class QApplication;
+
+namespace quillane::qt {
+
+/// Names the program: the information messages take it as their caption.
+/// Unlike Qt's display name, it is not appended to every window's caption.
+void SetApplicationTitle(std::string_view title);
+
+/// The title set by SetApplicationTitle; empty before.
+QString ApplicationTitle();
+
+/// The program's icon, 32 x 32, built into the program.
+QIcon ProgramIcon();
+
+/// Start-up: sets the title "Quillane 1.2", shows the one window `MainForm`
+/// and runs the event loop until that window closes; then gives 0.
+int RunApplication(QApplication& application);
+
+}  // namespace quillane::qt

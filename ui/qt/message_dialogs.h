@@ -1,0 +1,24 @@
+// The patch run's dialogs as Qt message boxes.
+#pragma once
+
+#include "ui/patch_run.h"
+
+namespace quillane::qt {
+
+/// Modal message boxes without an owner, which Qt centres on the screen;
+/// each sizes itself to its text, shown as plain text.
+class MessageDialogs : public RunDialogs {
+ public:
+  /// No icon, the application title as caption, one "OK".
+  void ShowInformation(const std::string& text) override;
+  /// Question icon, caption "Confirm", "&Yes" (the default), "&No" and
+  /// "Cancel" in that order; Escape or closing the box answers Cancel.
+  TAnswer Confirm(const std::string& question) override;
+  /// Error icon, caption "Error", one "OK".
+  void ShowError(const std::string& text) override;
+};
+
+/// The one set of real message boxes, for windows not given others.
+MessageDialogs& RealMessageDialogs();
+
+}  // namespace quillane::qt
