@@ -5,7 +5,8 @@
 enable_language(RC)
 
 set(_quillane_resource_dir "${CMAKE_CURRENT_SOURCE_DIR}/resources")
-set(_quillane_resource_inputs "${_quillane_resource_dir}/quillane.manifest")
+set(_quillane_resource_inputs "${_quillane_resource_dir}/quillane.manifest"
+                              "${_quillane_resource_dir}/quillane.ico")
 foreach(name IN LISTS QUILLANE_PATCH_NAMES)
   if(NOT EXISTS "${QUILLANE_PATCH_DIR}/${name}")
     message(FATAL_ERROR "Patch file ${QUILLANE_PATCH_DIR}/${name} is missing")
@@ -18,14 +19,6 @@ target_link_libraries(quillane_patches PUBLIC quillane_core)
 # windres looks for the files that the script names in its include folders.
 target_include_directories(quillane_patches PRIVATE "${_quillane_resource_dir}"
                                                     "${QUILLANE_PATCH_DIR}")
-# The icon is built in when its file is there; the folder is watched, so a
-# new icon reconfigures the build.
-set_property(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${_quillane_resource_dir}")
-if(EXISTS "${_quillane_resource_dir}/quillane.ico")
-  target_compile_definitions(quillane_patches PRIVATE QUILLANE_HAVE_ICON)
-  list(APPEND _quillane_resource_inputs "${_quillane_resource_dir}/quillane.ico")
-endif()
 set_source_files_properties("${_quillane_resource_dir}/quillane.rc" PROPERTIES
                             OBJECT_DEPENDS "${_quillane_resource_inputs}")
 # The compiler warnings set for C++ mean nothing to the resource compiler.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -120,6 +121,42 @@ TEST(Win32Resources, TheManifestIsBuiltInAndGivesCommonControls6) {
             std::wstring::npos)
       << win32::Narrow(path);
   ::FreeLibrary(controls);
+}
+
+// The resource types as wide names (RT_ICON and RT_GROUP_ICON are narrow here).
+const wchar_t* const kIconType = MAKEINTRESOURCEW(3);
+const wchar_t* const kGroupIconType = MAKEINTRESOURCEW(14);
+
+/// The bytes of a resource of this program, or an empty span.
+std::span<const std::uint8_t> OwnResource(const wchar_t* name, const wchar_t* type) {
+  HRSRC info = ::FindResourceW(nullptr, name, type);
+  if (!info) return {};
+  return {static_cast<const std::uint8_t*>(::LockResource(::LoadResource(nullptr, info))),
+          ::SizeofResource(nullptr, info)};
+}
+
+std::uint16_t Word(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+TEST(Win32Resources, TheIconIsOneImageOf32By32PixelsIn24BitColour) {
+  // The icon group: a 6-byte header with the image count, then one 14-byte
+  // entry per image, whose last two bytes name the image resource.
+  const std::span<const std::uint8_t> group = OwnResource(L"MAINICON", kGroupIconType);
+  ASSERT_EQ(group.size(), 6u + 14u);
+  ASSERT_EQ(Word(&group[4]), 1u);
+  EXPECT_EQ(group[6], 32u);
+  EXPECT_EQ(group[7], 32u);
+
+  const std::span<const std::uint8_t> image =
+      OwnResource(MAKEINTRESOURCEW(Word(&group[18])), kIconType);
+  ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, image.data(), sizeof header);
+  EXPECT_EQ(header.biWidth, 32);
+  EXPECT_EQ(header.biHeight, 64);  // The colour image and its mask.
+  EXPECT_EQ(header.biBitCount, 24u);
+  EXPECT_NE(::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
 }
 
 TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
