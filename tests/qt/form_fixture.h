@@ -34,11 +34,14 @@ class RecordingDialogs : public RunDialogs {
   }
 };
 
-/// The window on the real files, shown and active, its messages recorded.
+/// The window on the real files, shown and active. Its messages are
+/// recorded in `dialogs` unless it is given others.
 class FormFixture {
  public:
-  explicit FormFixture(const PatchSource& patches = BuiltinPatches())
-      : form(std::make_unique<qt::TMainForm>(qt::RunServices{dialogs, RealFileSystem(), patches})) {
+  explicit FormFixture(const PatchSource& patches = BuiltinPatches(),
+                       RunDialogs* otherDialogs = nullptr)
+      : form(std::make_unique<qt::TMainForm>(
+            qt::RunServices{otherDialogs ? *otherDialogs : dialogs, RealFileSystem(), patches})) {
     form->show();
     QApplication::setActiveWindow(form.get());
     shownAndActive = QTest::qWaitForWindowActive(form.get());

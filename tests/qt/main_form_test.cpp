@@ -91,6 +91,7 @@ class MainFormTest : public QObject {
   void controlsStandAsDesigned();
   void modesByMouse_data();
   void modesByMouse();
+  void modesFollowTheFocusNotTheCheckMark();
   void keyboardMovesTheFocusAndTheModeFollowsIt();
   void resizingMovesNothing();
   void helpAndAbout();
@@ -204,6 +205,20 @@ void MainFormTest::modesByMouse() {
   QVERIFY(f.shownAndActive);
   for (const QString& name : clicks) f.Click(qPrintable(name));
   CheckModes(f, mode, groupEnabled, cleared);
+}
+
+void MainFormTest::modesFollowTheFocusNotTheCheckMark() {
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  // A press brings the focus; the click that checks a button ends with the release.
+  QTest::mousePress(f.Get("rdbSpecific"), Qt::LeftButton);
+  CheckModes(f, "rdbSpecific", true, {});
+  QTest::mouseRelease(f.Get("rdbSpecific"), Qt::LeftButton);
+  QTest::mousePress(f.Get("rdbNoFixes"), Qt::LeftButton);
+  QCOMPARE(f.Focused(), QStringLiteral("rdbNoFixes"));
+  CheckModes(f, "rdbSpecific", false, {});  // Greyed at once, checked by the click.
+  QTest::mouseRelease(f.Get("rdbNoFixes"), Qt::LeftButton);
+  CheckModes(f, "rdbNoFixes", false, {});
 }
 
 void MainFormTest::keyboardMovesTheFocusAndTheModeFollowsIt() {

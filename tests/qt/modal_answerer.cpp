@@ -48,7 +48,8 @@ void ModalAnswerer::AnswerBox(BoxSeen& seen, Qt::Key key) {
 
 namespace {
 
-constexpr qint64 kPatienceMs = 5000;
+constexpr qint64 kActivationMs = 1000;  // Longest wait for a window to become active.
+constexpr qint64 kPatienceMs = 5000;    // Longest a window may stay open after its step.
 
 void Reject(QWidget& window) {
   if (auto* dialog = qobject_cast<QDialog*>(&window)) dialog->reject();
@@ -59,15 +60,21 @@ void Reject(QWidget& window) {
 void ModalAnswerer::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible()) return;
-  if (modal == last_) {
-    if (sinceStep_.elapsed() > kPatienceMs) {
+  if (modal != last_) {
+    last_ = modal;
+    sinceSeen_.start();
+    answered_ = false;
+  }
+  if (answered_) {
+    if (sinceSeen_.elapsed() > kPatienceMs) {
       ++unexpected_;
       Reject(*modal);
     }
     return;
   }
-  last_ = modal;
-  sinceStep_.start();
+  // Keys go where the user's would once the window is active.
+  if (QApplication::activeWindow() != modal && sinceSeen_.elapsed() < kActivationMs) return;
+  answered_ = true;
   if (steps_.empty()) {
     ++unexpected_;
     Reject(*modal);

@@ -59,7 +59,8 @@ class ModalAnswerer : public QObject {
   std::deque<Step> steps_;
   QPointer<QWidget> last_;
   QTimer timer_;
-  QElapsedTimer sinceStep_;
+  QElapsedTimer sinceSeen_;
+  bool answered_ = false;
   int unexpected_ = 0;
 };
 
