@@ -1,6 +1,7 @@
 // The run's dialogs as real Qt message boxes, answered with the keyboard.
 #include "ui/qt/message_dialogs.h"
 
+#include <QProxyStyle>
 #include <QTest>
 
 #include "tests/qt/form_fixture.h"
@@ -17,13 +18,26 @@ namespace {
 
 const QString kTitle = QStringLiteral("Title set at start-up");
 
+/// The style of desktops that put icons on dialog buttons (Qt's default on X11).
+class ButtonIconStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* data) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, data);
+  }
+};
+
 }  // namespace
 
 class MessageDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { qt::SetApplicationTitle(kTitle.toStdString()); }
+  void initTestCase() {
+    qt::SetApplicationTitle(kTitle.toStdString());
+    QApplication::setStyle(new ButtonIconStyle);
+  }
   void confirmationAnswers_data();
   void confirmationAnswers();
   void closingTheConfirmationAnswersCancel();
@@ -62,6 +76,7 @@ void MessageDialogsTest::confirmationAnswers() {
   QCOMPARE(seen.icon, QMessageBox::Question);
   QCOMPARE(seen.buttons, (QStringList{"&Yes", "&No", "Cancel"}));
   QCOMPARE(seen.defaultButton, QStringLiteral("&Yes"));
+  QVERIFY(!seen.buttonIcons);
   QVERIFY(seen.applicationModal);
   QVERIFY(!seen.owned);
   QVERIFY(seen.centred);
@@ -109,6 +124,7 @@ void MessageDialogsTest::messagesHaveOneOk() {
   QCOMPARE(seen.text, QString::fromStdString(text));
   QVERIFY(seen.plainText);
   QCOMPARE(seen.buttons, QStringList{"OK"});
+  QVERIFY(!seen.buttonIcons);
   QVERIFY(seen.applicationModal);
   QVERIFY(seen.centred);
 }

@@ -19,7 +19,10 @@ BoxSeen Describe(const QMessageBox& box) {
   std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
     return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
   });
-  for (QAbstractButton* button : buttons) seen.buttons << button->text();
+  for (QAbstractButton* button : buttons) {
+    seen.buttons << button->text();
+    seen.buttonIcons = seen.buttonIcons || !button->icon().isNull();
+  }
   if (QPushButton* button = box.defaultButton()) seen.defaultButton = button->text();
   seen.applicationModal = box.windowModality() == Qt::ApplicationModal;
   seen.owned = box.parentWidget() != nullptr;

@@ -17,8 +17,9 @@ struct BoxSeen {
   QString caption;
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QStringList buttons;    ///< Their texts, from left to right.
-  QString defaultButton;  ///< The text of the button Enter presses.
+  QStringList buttons;       ///< Their texts, from left to right.
+  QString defaultButton;     ///< The text of the button Enter presses.
+  bool buttonIcons = false;  ///< Some button shows an icon beside its text.
   bool applicationModal = false;
   bool owned = false;      ///< It has a parent window.
   bool centred = false;    ///< Its centre is the screen's, give or take a pixel.

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -223,10 +222,8 @@ void TMainForm::btnPatchClick() {
 }
 
 void TMainForm::btnAboutClick() {
-  QMessageBox box(QMessageBox::NoIcon, FromView(design::kAboutCaption),
-                  FromView(design::kAboutText), QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ShowOkBox(this, QMessageBox::NoIcon, FromView(design::kAboutCaption),
+            FromView(design::kAboutText));
 }
 
 void TMainForm::SetPatchGroupEnabled(bool Enabled) {

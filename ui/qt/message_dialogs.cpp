@@ -1,6 +1,5 @@
 #include "ui/qt/message_dialogs.h"
 
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "ui/qt/application.h"
@@ -8,16 +7,23 @@
 namespace quillane::qt {
 namespace {
 
-void ShowMessage(QMessageBox::Icon icon, const QString& caption, const std::string& text) {
-  QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::Ok);
-  box.setTextFormat(Qt::PlainText);  // A path is shown as typed, never as markup.
-  box.exec();
+/// Buttons carry their words alone, as the system's message boxes do.
+void RemoveButtonIcons(QMessageBox& box) {
+  for (QAbstractButton* button : box.buttons()) button->setIcon(QIcon());
 }
 
 }  // namespace
 
+void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
+               const QString& text) {
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+  box.setTextFormat(Qt::PlainText);  // A path is shown as typed, never as markup.
+  RemoveButtonIcons(box);
+  box.exec();
+}
+
 void MessageDialogs::ShowInformation(const std::string& text) {
-  ShowMessage(QMessageBox::NoIcon, ApplicationTitle(), text);
+  ShowOkBox(nullptr, QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text));
 }
 
 TAnswer MessageDialogs::Confirm(const std::string& question) {
@@ -29,6 +35,7 @@ TAnswer MessageDialogs::Confirm(const std::string& question) {
   QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::ActionRole);
   QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::ActionRole);
   QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+  RemoveButtonIcons(box);
   box.setDefaultButton(yes);
   box.setEscapeButton(cancel);  // Escape and the close box.
   box.exec();
@@ -38,7 +45,7 @@ TAnswer MessageDialogs::Confirm(const std::string& question) {
 }
 
 void MessageDialogs::ShowError(const std::string& text) {
-  ShowMessage(QMessageBox::Critical, QStringLiteral("Error"), text);
+  ShowOkBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text));
 }
 
 MessageDialogs& RealMessageDialogs() {

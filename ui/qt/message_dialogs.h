@@ -1,6 +1,8 @@
 // The patch run's dialogs as Qt message boxes.
 #pragma once
 
+#include <QMessageBox>
+
 #include "ui/patch_run.h"
 
 namespace quillane::qt {
@@ -17,6 +19,10 @@ class MessageDialogs : public RunDialogs {
   /// Error icon, caption "Error", one "OK".
   void ShowError(const std::string& text) override;
 };
+
+/// Shows a modal message box with one "OK", sized to its text, shown as
+/// plain text. Without an owner it is centred on the screen.
+void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text);
 
 /// The one set of real message boxes, for windows not given others.
 MessageDialogs& RealMessageDialogs();
