@@ -174,8 +174,10 @@ void TMainForm::SetTabOrder() {
     previous = widget;
     if (!first && control->tabStop && widget->isEnabledTo(this)) first = widget;
   }
-  // The first control in tab order that takes the focus has it when the
-  // window is first shown, and its enter handler runs then.
+  // Qt moves the tab stop of the mode buttons to whichever has the focus,
+  // which is always the chosen one. The first control in tab order that
+  // takes the focus has it when the window is first shown, and its enter
+  // handler runs then.
   if (first) first->setFocus(Qt::TabFocusReason);
 }
 

@@ -82,12 +82,19 @@ class TMainForm : public QWidget {
   /// The shared patch run on the window's state.
   void RunPatch();
 
+  /// Caption, frame, place, size and colours of the window itself.
   void SetUpWindow();
+  /// Creates one control of the design inside its parent, in its start state.
   QWidget* CreateControl(const design::Control& control);
+  /// Routes the control's event, if it has one, to its handler.
   void ConnectEvent(QWidget& widget, const design::Control& control);
+  /// Points the control fields at the widgets made from the design.
   void FindControls();
+  /// Chains the controls in tab order and gives the first that takes it the focus.
   void SetTabOrder();
+  /// Calls the handler of that name; an error it raises is shown.
   void RunHandler(std::string_view name);
+  /// The path, mode and fixes a patch run reads.
   TRunState ReadState() const;
 
   RunServices FServices;
