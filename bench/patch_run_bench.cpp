@@ -15,6 +15,7 @@
 
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
+#include "tests/test_util.h"
 
 namespace {
 
@@ -66,61 +67,19 @@ long RunProgram(std::vector<std::string> args) {
   return usage.ru_maxrss;
 }
 
-/// A target file that counts its positioned writes.
-class CountedFile : public quillane::File {
- public:
-  CountedFile(std::unique_ptr<quillane::File> file, std::size_t& writes)
-      : file_(std::move(file)), writes_(writes) {}
-  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    ++writes_;
-    file_->WriteAt(offset, data);
-  }
-  std::size_t Read(std::span<std::uint8_t> data) override { return file_->Read(data); }
-  std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
-  bool Flush() override { return file_->Flush(); }
-  std::uint64_t Size() override { return file_->Size(); }
-
- private:
-  std::unique_ptr<quillane::File> file_;
-  std::size_t& writes_;
-};
-
-/// The real file system, with the target's writes counted.
-class CountingFileSystem : public quillane::FileSystem {
- public:
-  std::size_t writes = 0;
-  quillane::FileSystem& real = quillane::RealFileSystem();
-
-  std::unique_ptr<quillane::File> OpenReadWrite(const std::string& path) override {
-    return std::make_unique<CountedFile>(real.OpenReadWrite(path), writes);
-  }
-  std::unique_ptr<quillane::File> OpenRead(const std::string& path) override {
-    return real.OpenRead(path);
-  }
-  quillane::TempFile CreateTemporaryBeside(const std::string& beside) override {
-    return real.CreateTemporaryBeside(beside);
-  }
-  bool Replace(const std::string& from, const std::string& to) override {
-    return real.Replace(from, to);
-  }
-  void Remove(const std::string& path) noexcept override { real.Remove(path); }
-  bool FileExists(const std::string& path) override { return real.FileExists(path); }
-  std::uint64_t FileSize(const std::string& path) override { return real.FileSize(path); }
-};
-
 void PatchRun(benchmark::State& state, bool backup) {
   const Workspace& space = Space();
-  CountingFileSystem files;
+  quillane::test::RecordingFileSystem files;  // The real files, positioned writes counted.
   for (auto _ : state) {
     state.PauseTiming();
     space.Reset();
-    files.writes = 0;
+    files.writes.clear();
     state.ResumeTiming();
     TPatcher patcher(space.target(), backup, files, quillane::BuiltinPatches());
     patcher.ApplyPatch("main");
     patcher.ApplyPatch("all");
   }
-  state.counters["writes_per_run"] = static_cast<double>(files.writes);
+  state.counters["writes_per_run"] = static_cast<double>(files.writes.size());
 }
 
 void BM_PatchRunWithoutBackup(benchmark::State& state) {

@@ -33,13 +33,13 @@ void ConsoleDialogs::NoteHeaderless() {
   out_ << kHeaderlessNote << std::endl;
 }
 
-TAnswer ConsoleDialogs::Confirm(const std::string&) {
-  return answer_ ? *answer_ : Ask();
+TAnswer ConsoleDialogs::Confirm(const std::string& question) {
+  return answer_ ? *answer_ : Ask(question);
 }
 
-TAnswer ConsoleDialogs::Ask() {
+TAnswer ConsoleDialogs::Ask(const std::string& question) {
   for (;;) {
-    out_ << kBackupPrompt << std::flush;
+    out_ << question << kAnswerChoices << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
       out_ << std::endl;

@@ -8,11 +8,12 @@
 
 namespace quillane::cli {
 
-inline constexpr const char* kBackupPrompt = "Do you want to save a backup? [Y/n/c] ";
+/// What follows the question on the terminal: the answers, Yes first.
+inline constexpr const char* kAnswerChoices = " [Y/n/c] ";
 inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
 
 /// Information goes to `out`, errors to `err`, each as one line. The
-/// backup question takes the given answer, or asks at `in`.
+/// question takes the given answer, or is asked at `in`.
 class ConsoleDialogs : public RunDialogs {
  public:
   ConsoleDialogs(std::optional<TAnswer> answer, std::istream& in, std::ostream& out,
@@ -25,7 +26,7 @@ class ConsoleDialogs : public RunDialogs {
   void NoteHeaderless() override;
 
  private:
-  TAnswer Ask();
+  TAnswer Ask(const std::string& question);
 
   std::optional<TAnswer> answer_;
   std::istream& in_;

@@ -28,8 +28,6 @@ class TPatcher {
   /// records in patch order, in chunks of at most kChunkSize bytes.
   void ApplyPatch(const std::string& Name);
 
-  const std::string& FileName() const { return FFileName; }
-
  private:
   void CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const;
   void WriteData(std::uint64_t Offset, std::size_t Count, const std::vector<std::uint8_t>& Data,
