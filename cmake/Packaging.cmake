@@ -1,0 +1,108 @@
+# What Quillane ships, made with CPack:
+#   a native build: a Debian package (cpack -G DEB) with both programs, the
+#     desktop entry, icon, AppStream metainfo, manual pages, copyright and
+#     changelog;
+#   a Windows build: a portable zip (cpack -G ZIP), one folder Quillane-<version>/
+#     with Quillane.exe, quillane-cli.exe, readme.txt and LICENSE.txt.
+# The version is the project's; scripts/package makes both.
+
+set(QUILLANE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+set(QUILLANE_APPSTREAM_ID "org.quillane.Quillane")
+
+set(CPACK_PACKAGE_NAME quillane)
+set(CPACK_PACKAGE_VENDOR "the Quillane developers")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "update a ROM image in place with built-in translation patches")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/dist")
+
+# Compresses FILE (a path in the build tree) for the package as FILE.gz, the
+# way Debian wants its documentation: best compression, no name or time stamp.
+function(quillane_gzip file)
+  add_custom_command(OUTPUT "${file}.gz"
+    COMMAND gzip -9 -n -f -k "${file}"
+    DEPENDS "${file}" VERBATIM)
+endfunction()
+
+if(WIN32)
+  set(_folder "Quillane-${PROJECT_VERSION}")
+  # Text files for Windows users: Windows line endings.
+  configure_file("${QUILLANE_PACKAGING_DIR}/readme.txt.in" "${PROJECT_BINARY_DIR}/readme.txt"
+                 @ONLY NEWLINE_STYLE CRLF)
+  configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_BINARY_DIR}/LICENSE.txt"
+                 @ONLY NEWLINE_STYLE CRLF)
+  # Only the component "portable" goes into the zip, in its one folder.
+  install(TARGETS quillane-cli RUNTIME DESTINATION "${_folder}" COMPONENT portable EXCLUDE_FROM_ALL)
+  if(TARGET Quillane)
+    install(TARGETS Quillane RUNTIME DESTINATION "${_folder}" COMPONENT portable EXCLUDE_FROM_ALL)
+  endif()
+  install(FILES "${PROJECT_BINARY_DIR}/readme.txt" "${PROJECT_BINARY_DIR}/LICENSE.txt"
+          DESTINATION "${_folder}" COMPONENT portable EXCLUDE_FROM_ALL)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};Quillane;portable;/")
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_PACKAGE_FILE_NAME "Quillane-${PROJECT_VERSION}-win32")
+else()
+  include(GNUInstallDirs)
+  set(_doc "${CMAKE_INSTALL_DATADIR}/doc/quillane")
+  set(_man "${CMAKE_INSTALL_MANDIR}/man1")
+
+  # Manual pages: quillane-cli(1) from the program's own --help, with the
+  # sections --help has no room for; quillane(1) written by hand.
+  find_program(QUILLANE_HELP2MAN help2man)
+  set(_pages "${PROJECT_BINARY_DIR}/quillane.1")
+  configure_file("${QUILLANE_PACKAGING_DIR}/quillane.1.in" "${PROJECT_BINARY_DIR}/quillane.1" @ONLY)
+  if(QUILLANE_HELP2MAN)
+    # help2man takes the synopsis from a first line that starts "Usage:", as
+    # GNU programs print it; quillane-cli's own starts "usage:".
+    set(_help_reader "${PROJECT_BINARY_DIR}/man/quillane-cli")
+    file(GENERATE OUTPUT "${_help_reader}"
+         CONTENT "#!/bin/sh\n\"$<TARGET_FILE:quillane-cli>\" \"$@\" | sed '1s/^usage:/Usage:/'\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+    set(_cli_page "${PROJECT_BINARY_DIR}/quillane-cli.1")
+    add_custom_command(OUTPUT "${_cli_page}"
+      COMMAND "${QUILLANE_HELP2MAN}" --no-info --section 1
+              --include "${QUILLANE_PACKAGING_DIR}/quillane-cli.h2m"
+              --output "${_cli_page}" "${_help_reader}"
+      DEPENDS quillane-cli "${_help_reader}" "${QUILLANE_PACKAGING_DIR}/quillane-cli.h2m"
+      VERBATIM)
+    list(APPEND _pages "${_cli_page}")
+  else()
+    message(STATUS "help2man not found: quillane-cli(1) is not made")
+  endif()
+
+  # The changelog's entries and the metainfo's releases are written per
+  # release; the package tests check their newest version against the project's.
+  configure_file("${QUILLANE_PACKAGING_DIR}/changelog.Debian"
+                 "${PROJECT_BINARY_DIR}/changelog.Debian" COPYONLY)
+
+  set(_compressed "")
+  foreach(file IN LISTS _pages ITEMS "${PROJECT_BINARY_DIR}/changelog.Debian")
+    quillane_gzip("${file}")
+    list(APPEND _compressed "${file}.gz")
+  endforeach()
+  add_custom_target(quillane_package_docs ALL DEPENDS ${_compressed})
+
+  list(TRANSFORM _pages APPEND .gz)
+  install(FILES ${_pages} DESTINATION "${_man}")
+  install(FILES "${PROJECT_BINARY_DIR}/changelog.Debian.gz"
+                "${QUILLANE_PACKAGING_DIR}/copyright" DESTINATION "${_doc}")
+  install(FILES "${QUILLANE_PACKAGING_DIR}/${QUILLANE_APPSTREAM_ID}.metainfo.xml"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+  # The file is named by the version users know; its Debian revision is inside.
+  set(CPACK_DEBIAN_FILE_NAME "quillane_${PROJECT_VERSION}_amd64.deb")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillane developers <quillane@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  file(READ "${QUILLANE_PACKAGING_DIR}/description.txt" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+  string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+endif()
+
+include(CPack)
