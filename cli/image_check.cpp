@@ -50,7 +50,9 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
   report.cartridge = DigestsOf(std::span(content).subspan(header));
   report.description = DescribeImage(known, Hex(report.cartridge.sha1), report.size)
                            .value_or("unknown");
-  report.patches = PatchStatuses(content, OffsetShift(report.layout), patches, keys);
+  std::vector<LoadedPatch> loaded;
+  for (const std::string& key : keys) loaded.push_back(LoadChecked(patches, key));
+  report.patches = PatchStatuses(content, OffsetShift(report.layout), loaded);
   return report;
 }
 

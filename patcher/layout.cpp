@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "patcher/ips.h"
 #include "patcher/patch_status.h"
 
 namespace quillane {
@@ -14,13 +13,12 @@ constexpr std::uint64_t kBankSize = 32 * 1024;
 /// Past this no IPS record can write: the largest offset and the longest record.
 constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
 
-std::vector<std::string> KeysThatLoad(const PatchSource& patches,
-                                      std::span<const std::string> keys) {
-  std::vector<std::string> usable;
+std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
+                                         std::span<const std::string> keys) {
+  std::vector<LoadedPatch> usable;
   for (const std::string& key : keys) {
     try {
-      ParseIps(patches.Load(key), key);
-      usable.push_back(key);
+      usable.push_back(LoadChecked(patches, key));
     } catch (const Exception&) {
       // A patch that is missing or damaged says nothing about the image.
     }
@@ -30,9 +28,9 @@ std::vector<std::string> KeysThatLoad(const PatchSource& patches,
 
 /// The bytes written by the patches standing whole at `layout`.
 std::uint64_t Evidence(std::span<const std::uint8_t> image, Layout layout,
-                       const PatchSource& patches, std::span<const std::string> keys) {
+                       std::span<const LoadedPatch> patches) {
   std::uint64_t bytes = 0;
-  for (const PatchStatus& status : PatchStatuses(image, OffsetShift(layout), patches, keys)) {
+  for (const PatchStatus& status : PatchStatuses(image, OffsetShift(layout), patches)) {
     if (status.Whole()) bytes += status.standingBytes;
   }
   return bytes;
@@ -60,10 +58,9 @@ Layout DecideLayout(File& image, const PatchSource& patches, std::span<const std
 
   std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(size, kPatchReach)));
   content.resize(image.ReadAt(0, content));
-  const std::vector<std::string> usable = KeysThatLoad(patches, keys);
-  const bool headered =
-      Evidence(content, Layout::CopierHeader, patches, usable) >= kMinEvidenceBytes;
-  const bool bare = Evidence(content, Layout::NoCopierHeader, patches, usable) >= kMinEvidenceBytes;
+  const std::vector<LoadedPatch> usable = PatchesThatLoad(patches, keys);
+  const bool headered = Evidence(content, Layout::CopierHeader, usable) >= kMinEvidenceBytes;
+  const bool bare = Evidence(content, Layout::NoCopierHeader, usable) >= kMinEvidenceBytes;
   return bare && !headered ? Layout::NoCopierHeader : Layout::CopierHeader;
 }
 

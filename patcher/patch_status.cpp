@@ -3,16 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "patcher/ips.h"
-
 namespace quillane {
 namespace {
-
-/// A loaded patch and its records.
-struct LoadedPatch {
-  std::vector<std::uint8_t> data;
-  std::vector<IpsRecord> records;
-};
 
 std::size_t Length(const IpsRecord& record) {
   return record.isRun ? record.count : record.size;
@@ -74,21 +66,20 @@ std::string StatusText(const PatchStatus& status) {
          std::to_string(status.records) + " records)";
 }
 
+LoadedPatch LoadChecked(const PatchSource& patches, const std::string& key) {
+  LoadedPatch patch{key, patches.Load(key), {}};
+  patch.records = ParseIps(patch.data, key);
+  return patch;
+}
+
 std::vector<PatchStatus> PatchStatuses(std::span<const std::uint8_t> image, std::int64_t shift,
-                                       const PatchSource& patches,
-                                       std::span<const std::string> keys) {
-  std::vector<LoadedPatch> loaded;
-  for (const std::string& key : keys) {
-    std::vector<std::uint8_t> data = patches.Load(key);
-    std::vector<IpsRecord> records = ParseIps(data, key);
-    loaded.push_back({std::move(data), std::move(records)});
-  }
+                                       std::span<const LoadedPatch> patches) {
   std::vector<PatchStatus> statuses;
-  for (std::size_t p = 0; p < loaded.size(); ++p) {
-    const RecordMatcher matcher(image, shift, std::span(loaded).subspan(p + 1));
-    PatchStatus status{keys[p], 0, loaded[p].records.size(), 0};
-    for (const IpsRecord& record : loaded[p].records) {
-      if (!matcher.Stands(loaded[p], record)) continue;
+  for (std::size_t p = 0; p < patches.size(); ++p) {
+    const RecordMatcher matcher(image, shift, patches.subspan(p + 1));
+    PatchStatus status{patches[p].key, 0, patches[p].records.size(), 0};
+    for (const IpsRecord& record : patches[p].records) {
+      if (!matcher.Stands(patches[p], record)) continue;
       ++status.standing;
       status.standingBytes += Length(record);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "patcher/ips.h"
 #include "patcher/patch_source.h"
 
 namespace quillane {
@@ -26,14 +27,23 @@ struct PatchStatus {
 /// "applied", "not applied" or "partly applied (N of M records)".
 std::string StatusText(const PatchStatus& status);
 
-/// The status of each patch in `keys`, in that order, in `image` (the
-/// file's bytes from its start) with every record placed `shift` bytes from
-/// its offset. A byte another patch later in `keys` writes counts as there
-/// when it holds that patch's byte, as after a run that applied both.
-/// Records that reach past the image or below its start don't stand.
-/// Throws what loading or checking a patch throws.
+/// A patch loaded and checked whole, with its records.
+struct LoadedPatch {
+  std::string key;
+  std::vector<std::uint8_t> data;
+  std::vector<IpsRecord> records;
+};
+
+/// Loads and checks the patch of `key`. Throws what loading or parsing throws.
+LoadedPatch LoadChecked(const PatchSource& patches, const std::string& key);
+
+/// The status of each patch, in the order given (the order a run applies
+/// them), in `image` (the file's bytes from its start) with every record
+/// placed `shift` bytes from its offset. A byte that a patch later in the
+/// list writes counts as there when it holds that patch's byte, as after
+/// a run that applied both. Records that reach past the image or below
+/// its start don't stand.
 std::vector<PatchStatus> PatchStatuses(std::span<const std::uint8_t> image, std::int64_t shift,
-                                       const PatchSource& patches,
-                                       std::span<const std::string> keys);
+                                       std::span<const LoadedPatch> patches);
 
 }  // namespace quillane

@@ -40,7 +40,7 @@ class HeaderlessTest : public ::testing::TestWithParam<Mode> {
   /// Runs the patch run in the parameter's mode on a file holding `image`.
   Bytes RunOn(const Bytes& image, int* headerless = nullptr) {
     WriteAll(rom, image);
-    TRunState state{rom, GetParam().specific, GetParam().all, {}};
+    TRunState state{rom, GetParam().specific, GetParam().all, {}, {}};
     for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
       state.Fixes.push_back({true, key});
     }

@@ -2,8 +2,7 @@
 // copier header followed by 3 MiB of cartridge data, so that Quillane can be
 // tried, and tested, without a real ROM. The cartridge data are
 // pseudo-random bytes from a fixed seed, with an internal title;
-// data/patches/IMAGES lists their
-// SHA-1 for both layouts. The stand-in patch set (make_patchset) holds none
+// data/patches/IMAGES lists their SHA-1 for both layouts. The stand-in patch set (make_patchset) holds none
 // of its patches in this image, so every patch reads "not applied" on it.
 //
 // Usage: make_image [--headerless] <file>
