@@ -1,6 +1,7 @@
-// How long a whole patch run (MAIN, then ALL) takes on a 3,146,240-byte
-// image, beside copying that image once with cp, and how much memory the
-// command line needs for it over its own baseline.
+// How long a whole patch run (MAIN, then ALL, then the flush that puts the
+// result on the disk) takes on a 3,146,240-byte image, beside copying that
+// image once with cp and once durably (cp, then sync of the copy), and how
+// much memory the command line needs for it over its own baseline.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -78,6 +79,7 @@ void PatchRun(benchmark::State& state, bool backup) {
     TPatcher patcher(space.target(), backup, files, quillane::BuiltinPatches());
     patcher.ApplyPatch("main");
     patcher.ApplyPatch("all");
+    patcher.CommitToDisk();
   }
   state.counters["writes_per_run"] = static_cast<double>(files.writes.size());
 }
@@ -92,6 +94,14 @@ void BM_PatchRunWithBackup(benchmark::State& state) {
 void BM_CopyImageWithCp(benchmark::State& state) {
   const Workspace& space = Space();
   for (auto _ : state) RunProgram({"cp", space.pristine(), space.copy()});
+}
+
+void BM_DurableCopyWithCpAndSync(benchmark::State& state) {
+  const Workspace& space = Space();
+  for (auto _ : state) {
+    RunProgram({"cp", space.pristine(), space.copy()});
+    RunProgram({"sync", space.copy()});
+  }
 }
 
 void CliRun(benchmark::State& state, const char* backup) {
@@ -118,6 +128,7 @@ void BM_CliRunWithBackup(benchmark::State& state) {
 BENCHMARK(BM_PatchRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchRunWithBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyImageWithCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableCopyWithCpAndSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithBackup)->Unit(benchmark::kMillisecond);
 
