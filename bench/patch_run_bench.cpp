@@ -33,13 +33,19 @@ class Workspace {
     std::vector<char> image(kImageSize);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 131 + (i >> 9));
     std::ofstream(pristine(), std::ios::binary).write(image.data(), image.size());
+    quillane::RealFileSystem().OpenReadWrite(pristine())->CommitToDisk();
   }
   ~Workspace() { fs::remove_all(dir_); }
 
   std::string pristine() const { return (dir_ / "pristine.smc").string(); }
   std::string target() const { return (dir_ / "ff6.smc").string(); }
   std::string copy() const { return (dir_ / "copy.smc").string(); }
-  void Reset() const { fs::copy_file(pristine(), target(), fs::copy_options::overwrite_existing); }
+  /// A fresh target, already on the disk as a user's image is: the run's
+  /// flush then pays for what the run wrote, not for this copy.
+  void Reset() const {
+    fs::copy_file(pristine(), target(), fs::copy_options::overwrite_existing);
+    quillane::RealFileSystem().OpenReadWrite(target())->CommitToDisk();
+  }
 
  private:
   fs::path dir_;

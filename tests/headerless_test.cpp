@@ -75,8 +75,8 @@ using HeaderlessAgainTest = HeaderlessTest;
 
 TEST_P(HeaderlessAgainTest, PatchingAgainChangesNothing) {
   // MAIN grows a headerless image to 4,194,304 bytes, still a whole number
-  // of 32 KiB, so the next run recognises it. (EQUIP alone grows it to a
-  // size that tells nothing, which is why the fixes-only mode is not here.)
+  // of 32 KiB, so the next run recognises it by its size. (EQUIP alone grows
+  // it to a size that tells nothing: layout_test.cpp runs that case twice.)
   const Bytes once = RunOn(bare);
   EXPECT_EQ(once.size(), 4194304u);
   EXPECT_EQ(RunOn(once), once);
