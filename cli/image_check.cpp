@@ -17,10 +17,12 @@ std::vector<std::uint8_t> ReadWhole(File& file) {
   return content;
 }
 
-std::string Hex(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1) {
   std::string text;
   char pair[3];
-  for (std::uint8_t byte : bytes) {
+  for (std::uint8_t byte : sha1) {
     std::snprintf(pair, sizeof pair, "%02x", byte);
     text += pair;
   }
@@ -32,8 +34,6 @@ std::string Crc32Text(std::uint32_t crc) {
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
   return text;
 }
-
-}  // namespace
 
 ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
                        const std::vector<std::string>& keys,
@@ -48,7 +48,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
                                  ? std::min<std::size_t>(content.size(), kCopierHeaderSize)
                                  : 0;
   report.cartridge = DigestsOf(std::span(content).subspan(header));
-  report.description = DescribeImage(known, Hex(report.cartridge.sha1), report.size)
+  report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
                            .value_or("unknown");
   std::vector<LoadedPatch> loaded;
   for (const std::string& key : keys) loaded.push_back(LoadChecked(patches, key));
@@ -61,7 +61,7 @@ std::string FormatReport(const ImageReport& report) {
   text += "size: " + std::to_string(report.size) + " bytes\n";
   text += std::string("layout: ") + LayoutText(report.layout) + "\n";
   text += "crc32: " + Crc32Text(report.cartridge.crc32) + "\n";
-  text += "sha1: " + Hex(report.cartridge.sha1) + "\n";
+  text += "sha1: " + Sha1Text(report.cartridge.sha1) + "\n";
   text += "image: " + report.description + "\n";
   for (const PatchStatus& status : report.patches) {
     text += status.key + ": " + StatusText(status) + "\n";

@@ -2,6 +2,7 @@
 // read without changing anything.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -31,6 +32,12 @@ struct ImageReport {
 ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known);
+
+/// A SHA-1 as the report shows it: 40 lower-case hex digits.
+std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
+
+/// A CRC-32 as the report shows it: 8 upper-case hex digits.
+std::string Crc32Text(std::uint32_t crc);
 
 /// The report as `name: value` lines: file, size, layout, crc32, sha1,
 /// image, then one line per patch.

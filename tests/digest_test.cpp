@@ -1,25 +1,16 @@
-// The checksums of the platform layer against published test vectors and
-// against a plain reference computation of CRC-32.
+// The checksums of the platform layer, in the form the image check shows
+// them, against published test vectors and against a plain reference
+// computation of CRC-32.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "cli/image_check.h"
 #include "platform/platform.h"
 #include "tests/test_util.h"
 
 namespace quillane {
 namespace {
-
-std::string Hex(const std::array<std::uint8_t, 20>& bytes) {
-  std::string text;
-  char pair[3];
-  for (std::uint8_t byte : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    text += pair;
-  }
-  return text;
-}
 
 std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -52,8 +43,15 @@ TEST(Digests, MatchThePublishedTestVectors) {
   for (const Vector& v : vectors) {
     const Digests digests = DigestsOf(BytesOf(v.input));
     EXPECT_EQ(digests.crc32, v.crc32) << v.input.substr(0, 20);
-    EXPECT_EQ(Hex(digests.sha1), v.sha1) << v.input.substr(0, 20);
+    EXPECT_EQ(cli::Sha1Text(digests.sha1), v.sha1) << v.input.substr(0, 20);
   }
+}
+
+TEST(Digests, AreShownAsFixedWidthHex) {
+  EXPECT_EQ(cli::Crc32Text(0x0012ABCD), "0012ABCD");
+  std::array<std::uint8_t, 20> sha1{};
+  sha1[0] = 0x0F, sha1[19] = 0xA0;
+  EXPECT_EQ(cli::Sha1Text(sha1), "0f000000000000000000000000000000000000a0");
 }
 
 TEST(Digests, Crc32AgreesWithTheReferenceOnAnImage) {

@@ -74,12 +74,10 @@ TEST_F(ImageCheckTest, TheReportHasItsLinesInOrder) {
   const ImageReport report = Check({{"0000000000000000000000000000000000000000", 1, "other"}});
   const std::string text = FormatReport(report);
   const std::string sha1 = text.substr(text.find("sha1: ") + 6, 40);
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08X", report.cartridge.crc32);
   EXPECT_EQ(text, "file: " + rom + "\n"
                   "size: 3146240 bytes\n"
                   "layout: copier header\n"
-                  "crc32: " + crc + "\n"
+                  "crc32: " + Crc32Text(report.cartridge.crc32) + "\n"
                   "sha1: " + sha1 + "\n"
                   "image: unknown\n"
                   "main: not applied\nall: not applied\ncayenne: not applied\n"
@@ -152,10 +150,7 @@ TEST_F(ImageCheckTest, AnInterruptedRunShowsHowFarItGot) {
 
 TEST_F(ImageCheckTest, AKnownImageIsNamedInEitherLayout) {
   const Bytes cartridge(clean.begin() + 512, clean.end());
-  const std::string hex = [&] {
-    std::string text = FormatReport(Check());
-    return text.substr(text.find("sha1: ") + 6, 40);
-  }();
+  const std::string hex = Sha1Text(Check().cartridge.sha1);
   const std::vector<KnownImage> known = ParseKnownImages(
       "# comment\n\n" + hex + " 3146240 Test image, headered\n" + hex +
       " 3145728 Test image, bare\n");

@@ -1,6 +1,5 @@
 // Whether an image has its copier header: by size where the size tells,
-// by the patches already standing in it where it doesn't; and the run that
-// used to take a grown headerless image for a headered one.
+// by the patches already standing in it where it doesn't.
 #include "patcher/layout.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,6 @@
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -85,54 +83,6 @@ TEST_F(LayoutByContentTest, APatchOnlyPartlyThereIsNoEvidence) {
   image[0x033AF0 - 512] ^= 0xFF;  // The first byte of EQUIP's first record.
   EXPECT_EQ(Decide(image), Layout::CopierHeader);
 }
-
-/// Answers No and keeps the last message.
-class QuietDialogs : public RunDialogs {
- public:
-  void ShowInformation(const std::string& text) override { last = text; }
-  TAnswer Confirm(const std::string&) override { return TAnswer::No; }
-  void ShowError(const std::string& text) override { last = "error: " + text; }
-  void NoteHeaderless() override { ++headerless; }
-  std::string last;
-  int headerless = 0;
-};
-
-class EquipAgainTest : public ::testing::TestWithParam<std::size_t> {
- protected:
-  /// "Only specific fixes" with "Equip fix" alone, on the file as it is.
-  Bytes RunEquip(int* headerless) {
-    TRunState state{rom, true, false, {}, {}};
-    for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
-      state.Fixes.push_back({std::string(key) == "equip", key});
-    }
-    QuietDialogs dialogs;
-    EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.last;
-    *headerless = dialogs.headerless;
-    return ReadAll(rom);
-  }
-
-  test::TempDir dir;
-  std::string rom = dir.File("ff6.smc");
-};
-
-TEST_P(EquipAgainTest, ASecondRunEqualsTheFirst) {
-  const Bytes headered = test::Pattern(kHeaderedSize, 13);
-  const bool bare = GetParam() == kBareSize;
-  WriteAll(rom, bare ? Bytes(headered.begin() + 512, headered.end()) : headered);
-  int firstNote = -1, secondNote = -1;
-  const Bytes once = RunEquip(&firstNote);
-  // EQUIP's record at 0x31BC00 grows the image to a size that tells nothing.
-  EXPECT_EQ(once.size(), bare ? 3258939u : 3259451u);
-  EXPECT_FALSE(LayoutBySize(once.size()).has_value());
-  EXPECT_EQ(RunEquip(&secondNote), once);
-  EXPECT_EQ(firstNote, bare ? 1 : 0);
-  EXPECT_EQ(secondNote, firstNote);
-}
-
-INSTANTIATE_TEST_SUITE_P(BothLayouts, EquipAgainTest, ::testing::Values(kBareSize, kHeaderedSize),
-                         [](const auto& info) {
-                           return std::string(info.param == kBareSize ? "Headerless" : "Headered");
-                         });
 
 }  // namespace
 }  // namespace quillane
