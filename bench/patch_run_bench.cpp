@@ -1,6 +1,7 @@
-// How long a whole patch run (MAIN, then ALL) takes on a 3,146,240-byte
-// image, beside copying that image once with cp, and how much memory the
-// command line needs for it over its own baseline.
+// How long a whole patch run (MAIN, then ALL, then the flush that puts the
+// result on the disk) takes on a 3,146,240-byte image, beside copying that
+// image once with cp and once durably (cp, then sync of the copy), and how
+// much memory the command line needs for it over its own baseline.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,13 +33,19 @@ class Workspace {
     std::vector<char> image(kImageSize);
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 131 + (i >> 9));
     std::ofstream(pristine(), std::ios::binary).write(image.data(), image.size());
+    quillane::RealFileSystem().OpenReadWrite(pristine())->CommitToDisk();
   }
   ~Workspace() { fs::remove_all(dir_); }
 
   std::string pristine() const { return (dir_ / "pristine.smc").string(); }
   std::string target() const { return (dir_ / "ff6.smc").string(); }
   std::string copy() const { return (dir_ / "copy.smc").string(); }
-  void Reset() const { fs::copy_file(pristine(), target(), fs::copy_options::overwrite_existing); }
+  /// A fresh target, already on the disk as a user's image is: the run's
+  /// flush then pays for what the run wrote, not for this copy.
+  void Reset() const {
+    fs::copy_file(pristine(), target(), fs::copy_options::overwrite_existing);
+    quillane::RealFileSystem().OpenReadWrite(target())->CommitToDisk();
+  }
 
  private:
   fs::path dir_;
@@ -78,6 +85,7 @@ void PatchRun(benchmark::State& state, bool backup) {
     TPatcher patcher(space.target(), backup, files, quillane::BuiltinPatches());
     patcher.ApplyPatch("main");
     patcher.ApplyPatch("all");
+    patcher.CommitToDisk();
   }
   state.counters["writes_per_run"] = static_cast<double>(files.writes.size());
 }
@@ -92,6 +100,14 @@ void BM_PatchRunWithBackup(benchmark::State& state) {
 void BM_CopyImageWithCp(benchmark::State& state) {
   const Workspace& space = Space();
   for (auto _ : state) RunProgram({"cp", space.pristine(), space.copy()});
+}
+
+void BM_DurableCopyWithCpAndSync(benchmark::State& state) {
+  const Workspace& space = Space();
+  for (auto _ : state) {
+    RunProgram({"cp", space.pristine(), space.copy()});
+    RunProgram({"sync", space.copy()});
+  }
 }
 
 void CliRun(benchmark::State& state, const char* backup) {
@@ -118,6 +134,7 @@ void BM_CliRunWithBackup(benchmark::State& state) {
 BENCHMARK(BM_PatchRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchRunWithBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyImageWithCp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableCopyWithCpAndSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithBackup)->Unit(benchmark::kMillisecond);
 

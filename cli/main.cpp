@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "cli/console_dialogs.h"
+#include "cli/image_check.h"
 #include "cli/options.h"
 #include "platform/platform.h"
 
@@ -16,8 +17,13 @@ int Run(const std::vector<std::string>& args) {
   cli::Options options;
   try {
     options = cli::ParseOptions(args);
-    if (!options.help && !options.version && !options.backup && !StandardInputIsTerminal()) {
+    const bool asks = !options.help && !options.version && !options.check &&
+                      options.output.empty() && !options.backup;
+    if (asks && !StandardInputIsTerminal()) {
       throw cli::UsageError("--backup or --no-backup is needed when input is not a terminal");
+    }
+    if (!options.output.empty() && RealFileSystem().SameFile(options.rom, options.output)) {
+      throw cli::UsageError("--output must name another file than ROM");
     }
   } catch (const cli::UsageError& error) {
     std::cerr << "quillane-cli: " << error.what() << "\n" << cli::kUsage;
@@ -31,6 +37,7 @@ int Run(const std::vector<std::string>& args) {
     std::cout << cli::kVersionText << "\n";
     return kExitPatched;
   }
+  if (options.check) return cli::RunCheck(options.rom, std::cout, std::cerr);
   cli::ConsoleDialogs dialogs(options.backup, std::cin, std::cout, std::cerr);
   TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
   return result == TRunResult::Patched ? kExitPatched : kExitNotPatched;

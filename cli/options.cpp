@@ -39,6 +39,34 @@ std::vector<std::string> ParseFixList(const std::string& list) {
   return keys;
 }
 
+/// The value of an option given as "--name VALUE" or "--name=VALUE".
+std::string OptionValue(const std::vector<std::string>& args, std::size_t& i,
+                        const std::string& name, const char* what) {
+  const std::string& arg = args[i];
+  if (arg == name) {
+    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + what);
+    return args[++i];
+  }
+  return arg.substr(name.size() + 1);
+}
+
+bool IsOption(const std::string& arg, const std::string& name) {
+  return arg == name || arg.starts_with(name + "=");
+}
+
+/// Refuses the combinations that make no sense together.
+void CheckCombinations(const Options& options, bool modeGiven) {
+  if (options.check && (modeGiven || options.backup || !options.output.empty())) {
+    throw UsageError("--check reads ROM alone: no mode, backup or --output option");
+  }
+  if (!options.output.empty() && options.backup) {
+    throw UsageError("--output leaves ROM untouched: there is nothing to back up");
+  }
+  if (!options.output.empty() && options.output == options.rom) {
+    throw UsageError("--output must name another file than ROM");
+  }
+}
+
 /// Keeps one choice of a group of exclusive options.
 template <typename T>
 void Choose(std::optional<T>& slot, T value, const std::string& option) {
@@ -64,16 +92,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
       Choose(mode, Mode::All, arg);
     } else if (arg == "--no-fixes") {
       Choose(mode, Mode::NoFixes, arg);
-    } else if (arg == "--fixes" || arg.starts_with("--fixes=")) {
+    } else if (IsOption(arg, "--fixes")) {
       Choose(mode, Mode::Specific, "--fixes");
-      std::string list;
-      if (arg == "--fixes") {
-        if (i + 1 >= args.size()) throw UsageError("--fixes needs a LIST");
-        list = args[++i];
-      } else {
-        list = arg.substr(8);
-      }
-      options.fixes = ParseFixList(list);
+      options.fixes = ParseFixList(OptionValue(args, i, "--fixes", "LIST"));
+    } else if (IsOption(arg, "--output")) {
+      if (!options.output.empty()) throw UsageError("more than one --output given");
+      options.output = OptionValue(args, i, "--output", "FILE");
+      if (options.output.empty()) throw UsageError("--output needs a FILE");
+    } else if (arg == "--check") {
+      options.check = true;
     } else if (arg == "--backup") {
       Choose(options.backup, TAnswer::Yes, arg);
     } else if (arg == "--no-backup") {
@@ -88,12 +115,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
   }
   options.mode = mode.value_or(Mode::All);
   if (rom) options.rom = *rom;
+  CheckCombinations(options, mode.has_value());
   return options;
 }
 
 TRunState RunStateFor(const Options& options) {
   TRunState state;
   state.RomName = options.rom;
+  state.OutputName = options.output;
   state.AllChecked = options.mode == Mode::All;
   state.SpecificChecked = options.mode == Mode::Specific;
   for (const design::Control* box : FixBoxes()) {

@@ -1,11 +1,22 @@
-# quillane_embed_resources(<target> TYPE <type> DIR <folder> NAMES <name>...)
+# quillane_embed_resources(<target> TYPE <type> DIR <folder> NAMES <name>...
+#                          [OPTIONAL_LIST <name>...])
 #
 # Links the files <folder>/<name> into <target> as built-in items of the given
 # type, listed by BuiltinItems() (platform/builtin_resources.h). The bytes
 # are pulled in with the assembler's .incbin, so the build copies nothing
-# and rebuilds when a file changes.
+# and rebuilds when a file changes. The OPTIONAL_LIST files are built in as
+# items of type LIST when they exist, and left out when they don't.
 function(quillane_embed_resources target)
-  cmake_parse_arguments(EMBED "" "TYPE;DIR" "NAMES" ${ARGN})
+  cmake_parse_arguments(EMBED "" "TYPE;DIR" "NAMES;OPTIONAL_LIST" ${ARGN})
+  set(items "")
+  foreach(name IN LISTS EMBED_NAMES)
+    list(APPEND items "${EMBED_TYPE}/${name}")
+  endforeach()
+  foreach(name IN LISTS EMBED_OPTIONAL_LIST)
+    if(EXISTS "${EMBED_DIR}/${name}")
+      list(APPEND items "LIST/${name}")
+    endif()
+  endforeach()
   set(asm "${CMAKE_CURRENT_BINARY_DIR}/${target}_items.S")
   set(index "${CMAKE_CURRENT_BINARY_DIR}/${target}_items.cpp")
   set(asm_text "")
@@ -13,7 +24,10 @@ function(quillane_embed_resources target)
   set(rows "")
   set(files "")
   set(i 0)
-  foreach(name IN LISTS EMBED_NAMES)
+  foreach(item IN LISTS items)
+    string(REPLACE "/" ";" type_and_name "${item}")
+    list(GET type_and_name 0 type)
+    list(GET type_and_name 1 name)
     set(file "${EMBED_DIR}/${name}")
     if(NOT EXISTS "${file}")
       message(FATAL_ERROR "Patch file ${file} is missing")
@@ -24,7 +38,7 @@ function(quillane_embed_resources target)
       "  .section .rodata\n  .balign 16\n  .global ${sym}_begin\n  .global ${sym}_end\n"
       "${sym}_begin:\n  .incbin \"${file}\"\n${sym}_end:\n")
     string(APPEND decls "extern \"C\" const unsigned char ${sym}_begin[];\nextern \"C\" const unsigned char ${sym}_end[];\n")
-    string(APPEND rows "    {\"${EMBED_TYPE}\", \"${name}\", ${sym}_begin, ${sym}_end},\n")
+    string(APPEND rows "    {\"${type}\", \"${name}\", ${sym}_begin, ${sym}_end},\n")
     math(EXPR i "${i} + 1")
   endforeach()
   string(APPEND asm_text "  .section .note.GNU-stack,\"\",@progbits\n")

@@ -1,6 +1,7 @@
 # Windows programs carry the patches as resources of type "IPS", together
 # with the icon MAINICON and the application manifest, all compiled from
-# resources/quillane.rc. Every executable that links quillane_patches gets
+# resources/quillane.rc, and the list of known images when there is one.
+# Every executable that links quillane_patches gets
 # them.
 enable_language(RC)
 
@@ -27,7 +28,15 @@ foreach(name IN LISTS QUILLANE_PATCH_NAMES)
   list(APPEND _quillane_resource_inputs "${QUILLANE_PATCH_DIR}/${name}")
 endforeach()
 
+# The list of known images is optional: built in as a resource of type
+# "LIST" when the patch folder has one.
+if(EXISTS "${QUILLANE_PATCH_DIR}/IMAGES")
+  list(APPEND _quillane_resource_inputs "${QUILLANE_PATCH_DIR}/IMAGES")
+  set(_quillane_resource_defines QUILLANE_HAS_IMAGES)
+endif()
+
 add_library(quillane_patches OBJECT "${_quillane_resource_dir}/quillane.rc")
+target_compile_definitions(quillane_patches PRIVATE ${_quillane_resource_defines})
 target_link_libraries(quillane_patches PUBLIC quillane_core)
 # windres looks for the files that the script names in its include folders.
 target_include_directories(quillane_patches PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/manifest"

@@ -8,23 +8,6 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
-/// Removes a temporary file when it goes out of scope unless it was kept.
-class TempFileGuard {
- public:
-  TempFileGuard(FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
-  ~TempFileGuard() {
-    if (!kept_) files_.Remove(path_);
-  }
-  TempFileGuard(const TempFileGuard&) = delete;
-  TempFileGuard& operator=(const TempFileGuard&) = delete;
-  void Keep() { kept_ = true; }
-
- private:
-  FileSystem& files_;
-  std::string path_;
-  bool kept_ = false;
-};
-
 void CopyContent(File& from, File& to) {
   std::vector<std::uint8_t> block(kCopyBlock);
   std::uint64_t remaining = from.Size();
@@ -39,15 +22,34 @@ void CopyContent(File& from, File& to) {
 
 }  // namespace
 
+TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string& beside)
+    : files_(files), temp_(files.CreateTemporaryBeside(beside)) {
+  try {
+    CopyContent(source, *temp_.file);
+  } catch (...) {
+    Close();
+    files_.Remove(temp_.path);
+    throw;
+  }
+}
+
+TemporaryCopy::~TemporaryCopy() {
+  if (moved_) return;
+  Close();
+  files_.Remove(temp_.path);
+}
+
+void TemporaryCopy::MoveTo(const std::string& dest) {
+  Close();
+  if (!files_.Replace(temp_.path, dest)) throw Exception("Cannot create file " + dest);
+  moved_ = true;
+}
+
 void BackupFile(FileSystem& files, const std::string& Source, const std::string& Dest) {
   std::unique_ptr<File> source = files.OpenRead(Source);
-  TempFile temp = files.CreateTemporaryBeside(Dest);
-  TempFileGuard guard(files, temp.path);
-  CopyContent(*source, *temp.file);
-  if (!temp.file->Flush()) throw Exception("Stream write error");
-  temp.file.reset();
-  if (!files.Replace(temp.path, Dest)) throw Exception("Cannot create file " + Dest);
-  guard.Keep();
+  TemporaryCopy copy(files, *source, Dest);
+  if (!copy.Open().Flush()) throw Exception("Stream write error");
+  copy.MoveTo(Dest);
 }
 
 }  // namespace quillane

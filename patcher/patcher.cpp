@@ -26,6 +26,16 @@ void TPatcher::ApplyPatch(const std::string& Name) {
   }
 }
 
+Layout TPatcher::UseLayoutOfTarget(std::span<const std::string> keys) {
+  const Layout layout = DecideLayout(*FStream, FPatches, keys);
+  FOffsetShift = OffsetShift(layout);
+  return layout;
+}
+
+void TPatcher::CommitToDisk() {
+  FStream->CommitToDisk();
+}
+
 void TPatcher::CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const {
   if (FOffsetShift >= 0) return;
   for (const IpsRecord& record : records) {

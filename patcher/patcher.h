@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "patcher/ips.h"
+#include "patcher/layout.h"
 #include "patcher/patch_source.h"
 #include "platform/platform.h"
 
@@ -27,6 +29,15 @@ class TPatcher {
   /// Loads the patch with key `Name`, checks it whole, then writes its
   /// records in patch order, in chunks of at most kChunkSize bytes.
   void ApplyPatch(const std::string& Name);
+
+  /// Decides the open target's layout from its size or content
+  /// (DecideLayout, with the patches of `keys`) and places every later
+  /// record by it. Gives the layout.
+  Layout UseLayoutOfTarget(std::span<const std::string> keys);
+
+  /// Pushes what was written to the disk. Throws "Cannot write file
+  /// <path>: <reason>" when the system could not store it.
+  void CommitToDisk();
 
  private:
   void CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const;

@@ -9,6 +9,12 @@ std::vector<std::uint8_t> BuiltinPatchSet::Load(const std::string& name) const {
   return {item.begin(), item.end()};
 }
 
+const std::vector<std::string>& BuiltinPatchKeys() {
+  static const std::vector<std::string> keys = {"main",   "all",    "cayenne", "equip",
+                                                "evade",  "ripple", "vanish"};
+  return keys;
+}
+
 const PatchSource& BuiltinPatches() {
   static const BuiltinPatchSet patches;  // Stateless and read-only.
   return patches;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "patcher/patch_source.h"
 
@@ -15,6 +17,10 @@ inline constexpr std::string_view kPatchResourceType = "IPS";
 /// The seven items' names, as stored.
 inline constexpr std::array<std::string_view, 7> kPatchNames = {
     "MAIN", "ALL", "CAYENNE", "EQUIP", "EVADE", "RIPPLE", "VANISH"};
+
+/// The patch keys in the order a run applies them: main, all, then the
+/// five fixes in the order of the window's boxes.
+const std::vector<std::string>& BuiltinPatchKeys();
 
 /// Reads the patches built into the executable; keys ignore letter case.
 class BuiltinPatchSet : public PatchSource {

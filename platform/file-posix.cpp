@@ -1,5 +1,7 @@
 // Files on POSIX systems. Exclusive opens are made with flock(): a second
 // opener that asks for the same lock, another Quillane included, is refused.
+// Shared opens take flock()'s shared lock, which any number of readers can
+// hold together but none beside an exclusive one.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +46,19 @@ class PosixFile : public File {
     return done;
   }
 
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      ssize_t n =
+          ::pread(fd_, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Exception("Cannot read file " + path_ + ": " + std::strerror(errno));
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
   std::size_t Write(std::span<const std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -56,6 +71,11 @@ class PosixFile : public File {
   }
 
   bool Flush() override { return ::fsync(fd_) == 0; }
+
+  void CommitToDisk() override {
+    // The data and the size they need; other metadata can follow later.
+    if (::fdatasync(fd_) != 0) ThrowWriteError(errno);
+  }
 
   std::uint64_t Size() override {
     struct stat st {};
@@ -76,11 +96,11 @@ bool IsRegularFile(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-/// Opens `path` with `flags` and takes the exclusive lock, or throws.
-std::unique_ptr<File> OpenExclusive(const std::string& path, int flags) {
+/// Opens `path` with `flags` and takes the lock `lock` (LOCK_EX or LOCK_SH), or throws.
+std::unique_ptr<File> OpenLocked(const std::string& path, int flags, int lock) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) throw Exception("Cannot open file " + path);
-  if (!IsRegularFile(fd) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (!IsRegularFile(fd) || ::flock(fd, lock | LOCK_NB) != 0) {
     ::close(fd);
     throw Exception("Cannot open file " + path);
   }
@@ -90,11 +110,15 @@ std::unique_ptr<File> OpenExclusive(const std::string& path, int flags) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
-    return OpenExclusive(path, O_RDWR);
+    return OpenLocked(path, O_RDWR, LOCK_EX);
   }
 
   std::unique_ptr<File> OpenRead(const std::string& path) override {
-    return OpenExclusive(path, O_RDONLY);
+    return OpenLocked(path, O_RDONLY, LOCK_EX);
+  }
+
+  std::unique_ptr<File> OpenShared(const std::string& path) override {
+    return OpenLocked(path, O_RDONLY, LOCK_SH);
   }
 
   TempFile CreateTemporaryBeside(const std::string& beside) override {
@@ -125,6 +149,12 @@ class PosixFileSystem : public FileSystem {
   std::uint64_t FileSize(const std::string& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
   }
 };
 

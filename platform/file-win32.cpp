@@ -1,6 +1,7 @@
 // Files on Windows, through the wide-character API: paths are UTF-8 inside
 // the program and UTF-16 at the system, so any folder name opens. Files are
-// opened with share mode 0, which makes every open exclusive.
+// opened with share mode 0, which makes every open exclusive, except the
+// shared opens for reading, which share reading with one another alone.
 #include <windows.h>
 
 #include <string>
@@ -49,6 +50,25 @@ class Win32File : public File {
     return done;
   }
 
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    std::size_t done = 0;
+    while (done < data.size()) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset + done);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      if (!::ReadFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &got,
+                      &at)) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF) break;
+        throw Exception("Cannot read file " + path_ + ": " + ErrorText(error));
+      }
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
   std::size_t Write(std::span<const std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -65,6 +85,10 @@ class Win32File : public File {
 
   bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
 
+  void CommitToDisk() override {
+    if (!::FlushFileBuffers(handle_)) ThrowWriteError(::GetLastError());
+  }
+
   std::uint64_t Size() override {
     LARGE_INTEGER size;
     return ::GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
@@ -79,11 +103,12 @@ class Win32File : public File {
   std::string path_;
 };
 
-/// Opens an existing disk file with no sharing, or gives INVALID_HANDLE_VALUE.
-/// Folders fail to open as files; devices such as NUL are refused here.
-HANDLE OpenExisting(const std::string& path, DWORD access) {
+/// Opens an existing disk file, sharing it as `share` says, or gives
+/// INVALID_HANDLE_VALUE. Folders fail to open as files; devices such as
+/// NUL are refused here.
+HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share) {
   if (path.empty()) return INVALID_HANDLE_VALUE;
-  HANDLE handle = ::CreateFileW(Widen(path).c_str(), access, 0, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
@@ -92,8 +117,8 @@ HANDLE OpenExisting(const std::string& path, DWORD access) {
   return handle;
 }
 
-std::unique_ptr<File> OpenExclusive(const std::string& path, DWORD access) {
-  HANDLE handle = OpenExisting(path, access);
+std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWORD share) {
+  HANDLE handle = OpenExisting(path, access, share);
   if (handle == INVALID_HANDLE_VALUE) throw Exception("Cannot open file " + path);
   return std::make_unique<Win32File>(handle, path);
 }
@@ -107,11 +132,15 @@ bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
 class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
-    return OpenExclusive(path, GENERIC_READ | GENERIC_WRITE);
+    return OpenWithSharing(path, GENERIC_READ | GENERIC_WRITE, 0);
   }
 
   std::unique_ptr<File> OpenRead(const std::string& path) override {
-    return OpenExclusive(path, GENERIC_READ);
+    return OpenWithSharing(path, GENERIC_READ, 0);
+  }
+
+  std::unique_ptr<File> OpenShared(const std::string& path) override {
+    return OpenWithSharing(path, GENERIC_READ, FILE_SHARE_READ);
   }
 
   TempFile CreateTemporaryBeside(const std::string& beside) override {
@@ -151,6 +180,28 @@ class Win32FileSystem : public FileSystem {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!Attributes(path, data)) return 0;
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return Identity(a, first) && Identity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+  }
+
+ private:
+  /// The volume and index that identify a file. Opened without data
+  /// access, which no other opener's sharing refuses.
+  static bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    if (path.empty()) return false;
+    HANDLE handle = ::CreateFileW(Widen(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    return known;
   }
 };
 

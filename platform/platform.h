@@ -3,6 +3,7 @@
 // platform-win32.cpp implement it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,12 +35,23 @@ class File {
   /// many were read (fewer at the end of the file or on an error).
   virtual std::size_t Read(std::span<std::uint8_t> data) = 0;
 
+  /// Reads up to data.size() bytes at `offset`, counted from the start of
+  /// the file; returns how many were read (fewer at the end of the file).
+  /// Throws "Cannot read file <path>: <reason>" when the system fails.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) = 0;
+
   /// Writes at the current position; returns how many bytes were written
   /// (fewer means the write failed).
   virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
 
   /// Pushes everything written so far to the disk; false on failure.
   virtual bool Flush() = 0;
+
+  /// Pushes the file's data to the disk, so that what was written is there
+  /// once this returns. Throws "Cannot write file <path>: <reason>" when
+  /// the system reports that it could not store them (a full disk or
+  /// quota found at write-back, a failing drive).
+  virtual void CommitToDisk() = 0;
 
   /// The file's current size in bytes.
   virtual std::uint64_t Size() = 0;
@@ -64,6 +76,12 @@ class FileSystem {
   /// Opens an existing file for reading. Throws "Cannot open file <path>".
   virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
 
+  /// Opens an existing file for reading alongside other readers of this
+  /// kind: any number of them can hold it at once, but none while an
+  /// exclusive opener holds it, and no exclusive opener while they do.
+  /// Throws "Cannot open file <path>".
+  virtual std::unique_ptr<File> OpenShared(const std::string& path) = 0;
+
   /// Creates a new, uniquely named file in the folder of `beside`.
   /// Throws "Cannot create file <beside>".
   virtual TempFile CreateTemporaryBeside(const std::string& beside) = 0;
@@ -80,6 +98,10 @@ class FileSystem {
 
   /// The size of an existing file in bytes; 0 when it can't be found.
   virtual std::uint64_t FileSize(const std::string& path) = 0;
+
+  /// True when both paths name one existing file (the same path written
+  /// two ways, or two links to one file).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
 };
 
 /// The operating system's files.
@@ -89,6 +111,16 @@ FileSystem& RealFileSystem();
 /// executable, the name matched without regard to letter case. Throws
 /// "Resource <name> not found", with the name as passed.
 std::span<const std::uint8_t> FindBuiltinResource(std::string_view type, std::string_view name);
+
+/// The checksums by which ROM lists and patch readmes name an image.
+struct Digests {
+  std::uint32_t crc32 = 0;
+  std::array<std::uint8_t, 20> sha1{};
+};
+
+/// The CRC-32 (zlib's) and SHA-1 (the system's cryptography) of `data`.
+/// Throws "Cannot compute SHA-1: <reason>" when the system can't.
+Digests DigestsOf(std::span<const std::uint8_t> data);
 
 /// The program's arguments, without its name, in UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);

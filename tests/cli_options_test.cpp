@@ -56,6 +56,33 @@ TEST(CliOptions, RejectsWhatItCannotCarryOut) {
   EXPECT_NO_THROW(ParseOptions({"--all", "--all", "--backup", "--backup"}));
 }
 
+TEST(CliOptions, CheckAndOutput) {
+  const Options check = ParseOptions({"--check", "x.smc"});
+  EXPECT_TRUE(check.check);
+  EXPECT_EQ(check.rom, "x.smc");
+  EXPECT_EQ(ParseOptions({"--check"}).rom, "ff6.smc");
+
+  const Options output = ParseOptions({"--fixes", "equip", "--output", "out.smc"});
+  EXPECT_EQ(output.output, "out.smc");
+  EXPECT_EQ(RunStateFor(output).OutputName, "out.smc");
+  EXPECT_EQ(ParseOptions({"--output=out.smc"}).output, "out.smc");
+  EXPECT_EQ(RunStateFor(ParseOptions({})).OutputName, "");
+}
+
+TEST(CliOptions, CheckAndOutputRefuseWhatMakesNoSenseBesideThem) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--check", "--all"},         {"--check", "--no-fixes"},
+      {"--check", "--fixes", ""},   {"--check", "--backup"},
+      {"--no-backup", "--check"},   {"--check", "--output", "out.smc"},
+      {"--output", "o", "--backup"}, {"--no-backup", "--output", "o"},
+      {"--output"},                 {"--output", ""},
+      {"--output", "ff6.smc"},      {"--output", "a", "--output", "b"},
+      {"--output", "x.smc", "x.smc"}};
+  for (const auto& args : bad) {
+    EXPECT_THROW(ParseOptions(args), UsageError) << ::testing::PrintToString(args);
+  }
+}
+
 TEST(ConsoleDialogs, PrintsEachMessageOnOneLineOfItsStream) {
   std::istringstream in;
   std::ostringstream out, err;

@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -147,6 +150,130 @@ TEST_F(CliProgramTest, AnImageWithoutHeaderComesOutAsTheHeaderedOneLessItsHeader
   EXPECT_EQ(run.out, "No copier header: patched 512 bytes lower.\nff6.smc patched succesfully\n");
   const Bytes headered = Patched(dir, image, {"main", "all"});
   EXPECT_EQ(ReadAll(rom), Bytes(headered.begin() + 512, headered.end()));
+}
+
+/// The stand-in image, written by its generator into `path`.
+void MakeStandIn(const std::string& path, bool headerless = false) {
+  const std::string command = std::string(QUILLANE_MAKE_IMAGE_PATH) +
+                              (headerless ? " --headerless '" : " '") + path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+/// The first line of what a shell command prints.
+std::string Shell(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[256];
+    if (std::fgets(line, sizeof line, pipe)) text = line;
+    ::pclose(pipe);
+  }
+  return text.substr(0, text.find_first_of(" \n"));
+}
+
+std::string Report(const std::string& file, std::size_t size, const std::string& layout,
+                   const std::string& crc32, const std::string& sha1, const std::string& image,
+                   const std::string& status) {
+  std::string text = "file: " + file + "\nsize: " + std::to_string(size) + " bytes\nlayout: " +
+                     layout + "\ncrc32: " + crc32 + "\nsha1: " + sha1 + "\nimage: " + image + "\n";
+  for (const char* key : {"main", "all", "cayenne", "equip", "evade", "ripple", "vanish"}) {
+    text += std::string(key) + ": " + status + "\n";
+  }
+  return text;
+}
+
+timespec ModificationTime(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+TEST_F(CliProgramTest, CheckNamesTheStandInAndChangesNothing) {
+  MakeStandIn(rom);
+  const Bytes before = ReadAll(rom);
+  const timespec modified = ModificationTime(rom);
+  // Computed apart from the program: the cartridge data are the bytes after the header.
+  const std::string sha1 = Shell("tail -c +513 '" + rom + "' | sha1sum");
+  ASSERT_EQ(sha1.size(), 40u);
+
+  Outcome check = RunCli(dir.path(), {"--check"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.err, "");
+  EXPECT_EQ(check.out, Report("ff6.smc", 3146240, "copier header", "363BDAA5", sha1,
+                              "Quillane stand-in image, with copier header", "not applied"));
+  EXPECT_EQ(ReadAll(rom), before);
+  const timespec after = ModificationTime(rom);
+  EXPECT_EQ(after.tv_sec, modified.tv_sec);
+  EXPECT_EQ(after.tv_nsec, modified.tv_nsec);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+
+  ASSERT_EQ(RunCli(dir.path(), {"--all", "--no-backup"}).status, 0);
+  const Outcome patched = RunCli(dir.path(), {"--check", "ff6.smc"});
+  EXPECT_EQ(patched.status, 0);
+  const std::string patchedSha1 = Shell("tail -c +513 '" + rom + "' | sha1sum");
+  EXPECT_NE(patched.out.find("sha1: " + patchedSha1 + "\nimage: unknown\nmain: applied\n"),
+            std::string::npos)
+      << patched.out;
+  EXPECT_NE(patched.out.find("vanish: applied\n"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, CheckKnowsTheStandInWithoutItsHeader) {
+  MakeStandIn(rom, true);
+  const std::string sha1 = Shell("sha1sum '" + rom + "'");
+  Outcome check = RunCli(dir.path(), {"--check"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, Report("ff6.smc", 3145728, "no copier header", "363BDAA5", sha1,
+                              "Quillane stand-in image, without copier header", "not applied"));
+}
+
+TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
+  {
+    std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
+    EXPECT_EQ(RunCli(dir.path(), {"--check"}).status, 0);
+  }
+  std::unique_ptr<File> run = RealFileSystem().OpenReadWrite(rom);  // As a patch run holds it.
+  Outcome locked = RunCli(dir.path(), {"--check"});
+  EXPECT_EQ(locked.status, 1);
+  EXPECT_EQ(locked.out, "");
+  EXPECT_EQ(locked.err, "Cannot open file ff6.smc\n");
+}
+
+TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
+  Outcome missing = RunCli(dir.path(), {"--check", "none.smc"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Rom file does not exist!\n");
+}
+
+TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {
+  Outcome run = RunCli(dir.path(), {"--fixes", "equip,vanish", "--output", "out.smc"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "out.smc patched succesfully\n");
+  EXPECT_EQ(ReadAll(rom), image);
+  EXPECT_EQ(ReadAll(dir.File("out.smc")), Patched(dir, image, {"equip", "vanish"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "out.smc"}));
+
+  Outcome missing = RunCli(dir.path(), {"--output", "out.smc", "none.smc"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "Rom file does not exist!\n");
+}
+
+TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
+  ASSERT_EQ(::link(rom.c_str(), dir.File("link.smc").c_str()), 0);
+  const std::vector<std::vector<std::string>> cases = {
+      {"--check", "--all"},
+      {"--check", "--no-backup"},
+      {"--check", "--output", "out.smc"},
+      {"--output", "out.smc", "--backup"},
+      {"--output", "ff6.smc"},
+      {"--output", "./ff6.smc"},
+      {"--output", "link.smc"}};
+  for (const auto& args : cases) {
+    Outcome run = RunCli(dir.path(), args);
+    EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
+    EXPECT_NE(run.err.find("usage: quillane-cli"), std::string::npos);
+  }
+  EXPECT_EQ(ReadAll(rom), image);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "link.smc"}));
 }
 
 /// Runs quillane-cli on a terminal in `folder`, typing `typed` at its prompt.

@@ -1,7 +1,10 @@
 // Images without the 512-byte copier header, patched with the built-in set:
-// the result must be the headered result without its first 512 bytes.
+// the result must be the headered result without its first 512 bytes, on
+// the first run and on the next, even where the first left a size that
+// tells nothing.
 #include <gtest/gtest.h>
 
+#include "patcher/layout.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
@@ -14,6 +17,7 @@ using test::ReadAll;
 using test::WriteAll;
 
 constexpr std::size_t kHeaderedSize = 3146240;
+constexpr std::size_t kBareSize = 3145728;
 
 /// Answers No and counts what the run said.
 class QuietDialogs : public RunDialogs {
@@ -40,7 +44,7 @@ class HeaderlessTest : public ::testing::TestWithParam<Mode> {
   /// Runs the patch run in the parameter's mode on a file holding `image`.
   Bytes RunOn(const Bytes& image, int* headerless = nullptr) {
     WriteAll(rom, image);
-    TRunState state{rom, GetParam().specific, GetParam().all, {}};
+    TRunState state{rom, GetParam().specific, GetParam().all, {}, {}};
     for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
       state.Fixes.push_back({true, key});
     }
@@ -75,8 +79,8 @@ using HeaderlessAgainTest = HeaderlessTest;
 
 TEST_P(HeaderlessAgainTest, PatchingAgainChangesNothing) {
   // MAIN grows a headerless image to 4,194,304 bytes, still a whole number
-  // of 32 KiB, so the next run recognises it. (EQUIP alone grows it to a
-  // size that tells nothing, which is why the fixes-only mode is not here.)
+  // of 32 KiB, so the next run recognises it by its size. (EQUIP alone grows
+  // it to a size that tells nothing: layout_test.cpp runs that case twice.)
   const Bytes once = RunOn(bare);
   EXPECT_EQ(once.size(), 4194304u);
   EXPECT_EQ(RunOn(once), once);
@@ -85,6 +89,43 @@ TEST_P(HeaderlessAgainTest, PatchingAgainChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(ModesWithMain, HeaderlessAgainTest,
                          ::testing::Values(Mode{"All", false, true}, Mode{"NoFixes", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+class EquipAgainTest : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  /// "Only specific fixes" with "Equip fix" alone, on the file as it is.
+  Bytes RunEquip(int* headerless) {
+    TRunState state{rom, true, false, {}, {}};
+    for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
+      state.Fixes.push_back({std::string(key) == "equip", key});
+    }
+    QuietDialogs dialogs;
+    EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.last;
+    *headerless = dialogs.headerless;
+    return ReadAll(rom);
+  }
+
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+};
+
+TEST_P(EquipAgainTest, ASecondRunEqualsTheFirst) {
+  const Bytes headered = test::Pattern(kHeaderedSize, 13);
+  const bool bare = GetParam() == kBareSize;
+  WriteAll(rom, bare ? Bytes(headered.begin() + 512, headered.end()) : headered);
+  int firstNote = -1, secondNote = -1;
+  const Bytes once = RunEquip(&firstNote);
+  // EQUIP's record at 0x31BC00 grows the image to a size that tells nothing.
+  EXPECT_EQ(once.size(), bare ? 3258939u : 3259451u);
+  EXPECT_FALSE(LayoutBySize(once.size()).has_value());
+  EXPECT_EQ(RunEquip(&secondNote), once);
+  EXPECT_EQ(firstNote, bare ? 1 : 0);
+  EXPECT_EQ(secondNote, firstNote);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, EquipAgainTest, ::testing::Values(kBareSize, kHeaderedSize),
+                         [](const auto& info) {
+                           return std::string(info.param == kBareSize ? "Headerless" : "Headered");
+                         });
 
 }  // namespace
 }  // namespace quillane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "patcher/patcher.h"
 #include "tests/test_util.h"
 
@@ -39,7 +41,7 @@ class RecordingDialogs : public RunDialogs {
 TRunState StateFor(const std::string& path, bool specific, bool all,
                    std::vector<bool> checks = {true, true, true, true, true}) {
   const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
-  TRunState state{path, specific, all, {}};
+  TRunState state{path, specific, all, {}, {}};
   for (std::size_t i = 0; i < checks.size(); ++i) state.Fixes.push_back({checks[i], hints[i]});
   return state;
 }
@@ -62,7 +64,7 @@ class PatchRunTest : public ::testing::Test {
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");
-  Bytes original = test::Pattern(0x1000);
+  Bytes original = test::Pattern(0x8200);  // 32 KiB and a header: the size decides.
   test::MemoryPatches patches;
   test::RecordingFileSystem files;
 };
@@ -208,16 +210,6 @@ TEST_F(PatchRunTest, TheSuccessMessageNamesThePathExactlyAsTyped) {
   EXPECT_EQ(ReadAll(rom)[0x200], 1);
 }
 
-TEST(Headerless, IsAWholeNonzeroNumberOf32KiB) {
-  const std::pair<std::uint64_t, bool> cases[] = {
-      {0, false},       {512, false},    {32768, true},    {33280, false},      {3145728, true},
-      {3146240, false}, {4194304, true}, {4194816, false}, {3145728 + 1, false}};
-  for (auto [size, headerless] : cases) {
-    EXPECT_EQ(IsHeaderless(size), headerless) << size;
-    EXPECT_EQ(OffsetShiftFor(size), headerless ? -512 : 0) << size;
-  }
-}
-
 TEST_F(PatchRunTest, AHeaderlessImageIsPatched512BytesLowerAndSaysSo) {
   WriteAll(rom, test::Pattern(32768));
   RecordingDialogs dialogs(TAnswer::No);
@@ -238,6 +230,112 @@ TEST_F(PatchRunTest, ARecordThatWouldLandBelowAHeaderlessImageIsRefusedWhole) {
   EXPECT_EQ(RunPatch(StateFor(rom, false, false), dialogs, files, low), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown.back(), "error: Patch main does not fit an image without a header");
   EXPECT_EQ(ReadAll(rom), image);
+}
+
+TEST_F(PatchRunTest, TheResultIsOnTheDiskBeforeSuccessIsShown) {
+  RecordingDialogs dialogs(TAnswer::No);
+  int commitsAtMessage = -1;
+  dialogs.onInformation = [&] { commitsAtMessage = files.commits; };
+  EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+  EXPECT_EQ(commitsAtMessage, 1);
+}
+
+TEST_F(PatchRunTest, AFailureToStoreTheResultIsAFailedWriteNotASuccess) {
+  files.failCommit = "No space left on device";
+  for (TAnswer answer : {TAnswer::Yes, TAnswer::No}) {
+    RecordingDialogs dialogs(answer);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<std::string>{
+                  "confirm: Do you want to save a backup?",
+                  "error: Patch unsuccessful: Cannot write file " + rom +
+                      ": No space left on device"}));
+  }
+  EXPECT_EQ(ReadAll(rom + ".BAK"), original);  // Made before the target was written.
+}
+
+/// Runs with --output: a copy of ROM patched into `out`.
+class OutputRunTest : public PatchRunTest {
+ protected:
+  TRunState ToOutput(bool specific = false, bool all = true) {
+    TRunState state = StateFor(rom, specific, all);
+    state.OutputName = out;
+    return state;
+  }
+  /// The ROM patched in place, from the same patches, for comparison.
+  Bytes PatchedInPlace(const TRunState& state) {
+    const std::string copy = dir.File("in-place.smc");
+    WriteAll(copy, original);
+    TRunState inPlace = state;
+    inPlace.RomName = copy;
+    inPlace.OutputName.clear();
+    RecordingDialogs dialogs(TAnswer::No);
+    EXPECT_EQ(RunPatch(inPlace, dialogs, RealFileSystem(), patches), TRunResult::Patched);
+    Bytes result = ReadAll(copy);
+    std::filesystem::remove(copy);
+    return result;
+  }
+  std::string out = dir.File("patched.smc");
+};
+
+TEST_F(OutputRunTest, PatchesACopyIntoFileAndLeavesRomAlone) {
+  for (bool specific : {false, true}) {
+    std::filesystem::remove(out);
+    RecordingDialogs dialogs(TAnswer::Cancel);  // Never asked: there is nothing to back up.
+    EXPECT_EQ(Run(ToOutput(specific, !specific), dialogs), TRunResult::Patched);
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: " + out +
+                                                      " patched succesfully"});
+    EXPECT_EQ(ReadAll(out), PatchedInPlace(ToOutput(specific, !specific)));
+    EXPECT_EQ(ReadAll(rom), original);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
+  }
+}
+
+TEST_F(OutputRunTest, ReadsRomBesideOtherReadersAndWritesNoBackup) {
+  std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
+  RecordingDialogs dialogs(TAnswer::Yes);
+  EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
+  EXPECT_EQ(files.commits, 1);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
+}
+
+TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
+  const Bytes earlier(100, 0x42);
+  struct Failure {
+    const char* name;
+    std::function<void()> arrange;
+    std::string message;
+  };
+  const Failure failures[] = {
+      {"store", [&] { files.failCommit = "Input/output error"; },
+       "error: Patch unsuccessful: Cannot write file "},  // Names the temporary file.
+      {"patch", [&] { files.failCommit.clear(), patches.Add("all", {'P'}); },
+       "error: Patch all is not an IPS patch"}};
+  for (const Failure& failure : failures) {
+    for (bool existing : {false, true}) {
+      if (existing) WriteAll(out, earlier);
+      failure.arrange();
+      RecordingDialogs dialogs(TAnswer::No);
+      EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed) << failure.name;
+      EXPECT_EQ(dialogs.shown.back().rfind(failure.message, 0), 0u) << dialogs.shown.back();
+      EXPECT_EQ(ReadAll(rom), original);
+      if (existing) {
+        EXPECT_EQ(ReadAll(out), earlier) << failure.name;
+        EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
+        std::filesystem::remove(out);
+      } else {
+        EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << failure.name;
+      }
+    }
+  }
+}
+
+TEST_F(OutputRunTest, AMissingRomIsReportedAsInPlace) {
+  std::filesystem::remove(rom);
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::RomMissing);
+  EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: Rom file does not exist!"});
+  EXPECT_TRUE(dir.Names().empty());
 }
 
 }  // namespace

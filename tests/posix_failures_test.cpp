@@ -70,7 +70,7 @@ class PosixFailureTest : public ::testing::Test {
     patches.Add("all", PatchBuilder().Literal(0x210, {0xBB}).End());
   }
 
-  TRunState All() const { return {rom, false, true, {}}; }
+  TRunState All() const { return {rom, false, true, {}, {}}; }
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");

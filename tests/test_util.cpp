@@ -99,20 +99,31 @@ namespace {
 /// A real file whose positioned writes are recorded.
 class RecordedTarget : public File {
  public:
-  RecordedTarget(std::unique_ptr<File> file, std::vector<WriteCall>& writes)
-      : file_(std::move(file)), writes_(writes) {}
+  RecordedTarget(std::unique_ptr<File> file, std::string path, RecordingFileSystem& files)
+      : file_(std::move(file)), path_(std::move(path)), files_(files) {}
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-    writes_.push_back({offset, data.size()});
+    files_.writes.push_back({offset, data.size()});
     file_->WriteAt(offset, data);
   }
   std::size_t Read(std::span<std::uint8_t> data) override { return file_->Read(data); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    return file_->ReadAt(offset, data);
+  }
   std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
   bool Flush() override { return file_->Flush(); }
+  void CommitToDisk() override {
+    if (!files_.failCommit.empty()) {
+      throw Exception("Cannot write file " + path_ + ": " + files_.failCommit);
+    }
+    file_->CommitToDisk();
+    ++files_.commits;
+  }
   std::uint64_t Size() override { return file_->Size(); }
 
  private:
   std::unique_ptr<File> file_;
-  std::vector<WriteCall>& writes_;
+  std::string path_;
+  RecordingFileSystem& files_;
 };
 
 /// A real file that fails reads, or stops writing after a number of bytes.
@@ -126,12 +137,16 @@ class FailingFile : public File {
   std::size_t Read(std::span<std::uint8_t> data) override {
     return failRead_ ? file_->Read(data.first(data.size() / 2)) : file_->Read(data);
   }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    return file_->ReadAt(offset, data);
+  }
   std::size_t Write(std::span<const std::uint8_t> data) override {
     std::size_t allowed = std::min(data.size(), budget_);
     budget_ -= allowed;
     return file_->Write(data.first(allowed));
   }
   bool Flush() override { return file_->Flush(); }
+  void CommitToDisk() override { file_->CommitToDisk(); }
   std::uint64_t Size() override { return file_->Size(); }
 
  private:
@@ -143,7 +158,7 @@ class FailingFile : public File {
 }  // namespace
 
 std::unique_ptr<File> RecordingFileSystem::OpenReadWrite(const std::string& path) {
-  return std::make_unique<RecordedTarget>(RealFileSystem().OpenReadWrite(path), writes);
+  return std::make_unique<RecordedTarget>(RealFileSystem().OpenReadWrite(path), path, *this);
 }
 
 std::unique_ptr<File> RecordingFileSystem::OpenRead(const std::string& path) {

@@ -85,15 +85,24 @@ class RecordingFileSystem : public FileSystem {
   std::size_t failBackupWriteAfter = SIZE_MAX;  ///< Bytes of the copy that succeed.
   bool failBackupRead = false;
   bool failReplace = false;
+  /// Makes pushing the target's data to the disk fail with this reason.
+  std::string failCommit;
+  int commits = 0;  ///< Times the target's data were pushed to the disk.
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenRead(const std::string& path) override;
+  std::unique_ptr<File> OpenShared(const std::string& path) override {
+    return RealFileSystem().OpenShared(path);
+  }
   TempFile CreateTemporaryBeside(const std::string& beside) override;
   bool Replace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) noexcept override { RealFileSystem().Remove(path); }
   bool FileExists(const std::string& path) override { return RealFileSystem().FileExists(path); }
   std::uint64_t FileSize(const std::string& path) override {
     return RealFileSystem().FileSize(path);
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return RealFileSystem().SameFile(a, b);
   }
 };
 

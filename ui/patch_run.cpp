@@ -2,23 +2,52 @@
 
 #include <memory>
 
+#include "patcher/backup.h"
+#include "patcher/layout.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 
 namespace quillane {
 namespace {
 
-constexpr std::uint64_t kBankSize = 32 * 1024;
-constexpr std::int64_t kCopierHeaderSize = 512;
+void ApplyAll(TPatcher& patcher, const TRunState& state) {
+  for (const std::string& key : PatchKeys(state)) patcher.ApplyPatch(key);
+}
+
+/// Patches RomName in place with a patcher that the caller keeps.
+void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, FileSystem& files,
+                  const PatchSource& patches, std::unique_ptr<TPatcher>& patcher) {
+  patcher = std::make_unique<TPatcher>(state.RomName, backup, files, patches);
+  const Layout layout = patcher->UseLayoutOfTarget(BuiltinPatchKeys());
+  ApplyAll(*patcher, state);
+  patcher->CommitToDisk();
+  if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
+  dialogs.ShowInformation(state.RomName + kPatchedSuffix);
+}
+
+/// Patches a copy of RomName made beside OutputName and moves it there
+/// only once it is patched and on the disk.
+void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+               const PatchSource& patches) {
+  std::unique_ptr<File> source = files.OpenShared(state.RomName);
+  const Layout layout = DecideLayout(*source, patches, BuiltinPatchKeys());
+  TemporaryCopy copy(files, *source, state.OutputName);
+  source.reset();
+  copy.Close();
+  {
+    TPatcher patcher(copy.Path(), false, files, patches, OffsetShift(layout));
+    ApplyAll(patcher, state);
+    patcher.CommitToDisk();
+  }
+  copy.MoveTo(state.OutputName);
+  if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
+  dialogs.ShowInformation(state.OutputName + kPatchedSuffix);
+}
 
 }  // namespace
 
-bool IsHeaderless(std::uint64_t size) {
-  return size != 0 && size % kBankSize == 0;
-}
-
 std::int64_t OffsetShiftFor(std::uint64_t size) {
-  return IsHeaderless(size) ? -kCopierHeaderSize : 0;
+  return OffsetShift(LayoutBySize(size).value_or(Layout::CopierHeader));
 }
 
 std::vector<std::string> PatchKeys(const TRunState& state) {
@@ -43,19 +72,19 @@ bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& file
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches) {
   if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
-  TAnswer answer = dialogs.Confirm(kBackupQuestion);
+  const bool toCopy = !state.OutputName.empty();
+  const TAnswer answer = toCopy ? TAnswer::No : dialogs.Confirm(kBackupQuestion);
   if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
 
   // The patcher outlives the last message, so the target stays open and
   // locked until the user has read how the run ended.
   std::unique_ptr<TPatcher> patcher;
   try {
-    const std::int64_t shift = OffsetShiftFor(files.FileSize(state.RomName));
-    patcher =
-        std::make_unique<TPatcher>(state.RomName, answer == TAnswer::Yes, files, patches, shift);
-    for (const std::string& key : PatchKeys(state)) patcher->ApplyPatch(key);
-    if (shift != 0) dialogs.NoteHeaderless();
-    dialogs.ShowInformation(state.RomName + kPatchedSuffix);
+    if (toCopy) {
+      PatchCopy(state, dialogs, files, patches);
+    } else {
+      PatchInPlace(state, answer == TAnswer::Yes, dialogs, files, patches, patcher);
+    }
     return TRunResult::Patched;
   } catch (const EInvalidFile& error) {
     dialogs.ShowError(error.what());

@@ -22,6 +22,9 @@ struct TRunState {
   bool SpecificChecked = false;  ///< "Only specific fixes" is the checked mode.
   bool AllChecked = false;       ///< "All available fixes" is the checked mode.
   std::vector<TFixBox> Fixes;    ///< The group's boxes in child order.
+  /// Empty: patch RomName in place. Otherwise patch a copy of RomName into
+  /// this file, leaving RomName untouched; no backup question is asked.
+  std::string OutputName;
 };
 
 /// An answer to the confirmation question.
@@ -49,11 +52,9 @@ inline constexpr const char* kBackupQuestion = "Do you want to save a backup?";
 inline constexpr const char* kPatchedSuffix = " patched succesfully";
 inline constexpr const char* kUnsuccessfulPrefix = "Patch unsuccessful: ";
 
-/// An image is without its 512-byte copier header when its size is a
-/// nonzero whole number of 32 KiB.
-bool IsHeaderless(std::uint64_t size);
-
-/// The offset shift for an image of `size` bytes: -512 without a header, else 0.
+/// The offset shift that the size of an image alone gives: -512 for a
+/// nonzero whole number of 32 KiB, else 0. The run itself also looks at
+/// the content where the size tells nothing (DecideLayout).
 std::int64_t OffsetShiftFor(std::uint64_t size);
 
 /// The patch keys the checked mode applies, in order.
@@ -63,8 +64,9 @@ std::vector<std::string> PatchKeys(const TRunState& state);
 /// "Rom file does not exist!" and gives false.
 bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files);
 
-/// The whole run: check, ask about the backup, patch, report. Every
-/// outcome is shown through `dialogs`; the result tells which it was.
+/// The whole run: check, ask about the backup, patch, push the result to
+/// the disk, report. Every outcome is shown through `dialogs`; the result
+/// tells which it was.
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches);
 

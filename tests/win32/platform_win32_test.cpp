@@ -180,6 +180,41 @@ TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
   EXPECT_NE(Files().OpenReadWrite(path), nullptr);
 }
 
+TEST(Win32Files, SharedReadersOpenTogetherButNeverBesideAnExclusiveOpener) {
+  TempDir dir;
+  const std::string path = dir.File("ff6.smc");
+  const Bytes original = Pattern(1000);
+  test::WriteAll(path, original);
+  {
+    std::unique_ptr<File> first = Files().OpenShared(path);
+    std::unique_ptr<File> second = Files().OpenShared(path);
+    Bytes part(10);
+    EXPECT_EQ(second->ReadAt(990, part), 10u);
+    EXPECT_EQ(part, Bytes(original.end() - 10, original.end()));
+    EXPECT_EQ(second->ReadAt(995, part), 5u);  // Short at the end of the file.
+    EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
+    EXPECT_EQ(MessageOf([&] { Files().OpenRead(path); }), "Cannot open file " + path);
+  }
+  std::unique_ptr<File> run = Files().OpenReadWrite(path);
+  EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
+  EXPECT_NO_THROW(run->CommitToDisk());
+}
+
+TEST(Win32Files, SameFileSeesThroughSpellingsAndHardLinks) {
+  TempDir dir;
+  const std::string path = dir.File("ff6.smc");
+  test::WriteAll(path, Pattern(10));
+  test::WriteAll(dir.File("other.smc"), Pattern(10));
+  ASSERT_TRUE(::CreateHardLinkW(win32::Widen(dir.File("link.smc")).c_str(),
+                                win32::Widen(path).c_str(), nullptr));
+  std::unique_ptr<File> held = Files().OpenReadWrite(path);  // Held exclusively meanwhile.
+  EXPECT_TRUE(Files().SameFile(path, dir.File("./ff6.smc")));
+  EXPECT_TRUE(Files().SameFile(path, dir.File("FF6.SMC")));
+  EXPECT_TRUE(Files().SameFile(path, dir.File("link.smc")));
+  EXPECT_FALSE(Files().SameFile(path, dir.File("other.smc")));
+  EXPECT_FALSE(Files().SameFile(path, dir.File("none.smc")));
+}
+
 TEST(Win32Files, OnlyAnExistingFileExists) {
   TempDir dir;
   test::WriteAll(dir.File("ff6.smc"), Pattern(10));

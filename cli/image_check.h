@@ -1,0 +1,50 @@
+// quillane-cli --check: what an image is and which patches it holds,
+// read without changing anything.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "patcher/layout.h"
+#include "patcher/patch_source.h"
+#include "patcher/patch_status.h"
+#include "patchset/known_images.h"
+#include "platform/platform.h"
+
+namespace quillane::cli {
+
+/// What --check finds out about one image.
+struct ImageReport {
+  std::string file;  ///< The path as given.
+  std::uint64_t size = 0;
+  Layout layout = Layout::CopierHeader;
+  Digests cartridge;        ///< Of the image without its copier header.
+  std::string description;  ///< The known image's, or "unknown".
+  std::vector<PatchStatus> patches;
+};
+
+/// Reads the image at `path` under a shared lock and examines it for the
+/// patches of `keys`. Throws "Cannot open file <path>" and the errors of
+/// reading, hashing and loading the patches.
+ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
+                       const std::vector<std::string>& keys,
+                       const std::vector<KnownImage>& known);
+
+/// A SHA-1 as the report shows it: 40 lower-case hex digits.
+std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
+
+/// A CRC-32 as the report shows it: 8 upper-case hex digits.
+std::string Crc32Text(std::uint32_t crc);
+
+/// The report as `name: value` lines: file, size, layout, crc32, sha1,
+/// image, then one line per patch.
+std::string FormatReport(const ImageReport& report);
+
+/// --check on the real file with the built-in patches: the report on `out`
+/// and 0, or "Rom file does not exist!" or the error on `err` and 1.
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err);
+
+}  // namespace quillane::cli

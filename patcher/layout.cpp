@@ -1,0 +1,67 @@
+#include "patcher/layout.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "patcher/patch_status.h"
+
+namespace quillane {
+namespace {
+
+constexpr std::uint64_t kBankSize = 32 * 1024;
+
+/// Past this no IPS record can write: the largest offset and the longest record.
+constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
+
+std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
+                                         std::span<const std::string> keys) {
+  std::vector<LoadedPatch> usable;
+  for (const std::string& key : keys) {
+    try {
+      usable.push_back(LoadChecked(patches, key));
+    } catch (const Exception&) {
+      // A patch that is missing or damaged says nothing about the image.
+    }
+  }
+  return usable;
+}
+
+/// The bytes written by the patches standing whole at `layout`.
+std::uint64_t Evidence(std::span<const std::uint8_t> image, Layout layout,
+                       std::span<const LoadedPatch> patches) {
+  std::uint64_t bytes = 0;
+  for (const PatchStatus& status : PatchStatuses(image, OffsetShift(layout), patches)) {
+    if (status.Whole()) bytes += status.standingBytes;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::int64_t OffsetShift(Layout layout) {
+  return layout == Layout::NoCopierHeader ? -kCopierHeaderSize : 0;
+}
+
+const char* LayoutText(Layout layout) {
+  return layout == Layout::NoCopierHeader ? "no copier header" : "copier header";
+}
+
+std::optional<Layout> LayoutBySize(std::uint64_t size) {
+  if (size != 0 && size % kBankSize == 0) return Layout::NoCopierHeader;
+  if (size % kBankSize == kCopierHeaderSize) return Layout::CopierHeader;
+  return std::nullopt;
+}
+
+Layout DecideLayout(File& image, const PatchSource& patches, std::span<const std::string> keys) {
+  const std::uint64_t size = image.Size();
+  if (std::optional<Layout> bySize = LayoutBySize(size)) return *bySize;
+
+  std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(size, kPatchReach)));
+  content.resize(image.ReadAt(0, content));
+  const std::vector<LoadedPatch> usable = PatchesThatLoad(patches, keys);
+  const bool headered = Evidence(content, Layout::CopierHeader, usable) >= kMinEvidenceBytes;
+  const bool bare = Evidence(content, Layout::NoCopierHeader, usable) >= kMinEvidenceBytes;
+  return bare && !headered ? Layout::NoCopierHeader : Layout::CopierHeader;
+}
+
+}  // namespace quillane

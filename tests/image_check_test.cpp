@@ -1,0 +1,196 @@
+// quillane-cli --check's findings: the report's form, which patches stand
+// in clean, patched, fixes-only, headerless and half-patched images (held
+// against what the applier itself writes), known images, and the shared
+// lock under which the image is read.
+#include "cli/image_check.h"
+
+#include <gtest/gtest.h>
+
+#include "patcher/ips.h"
+#include "patcher/patcher.h"
+#include "patchset/patchset.h"
+#include "tests/test_util.h"
+
+namespace quillane::cli {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+using test::WriteAll;
+
+constexpr std::size_t kHeaderedSize = 3146240;
+
+class ImageCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteAll(rom, clean); }
+
+  /// Applies `keys` to the file in place, `shift` bytes from their offsets.
+  void Apply(const std::vector<std::string>& keys, std::int64_t shift = 0,
+             const PatchSource& patches = BuiltinPatches()) {
+    TPatcher patcher(rom, false, RealFileSystem(), patches, shift);
+    for (const std::string& key : keys) patcher.ApplyPatch(key);
+  }
+
+  ImageReport Check(const std::vector<KnownImage>& known = {}) {
+    return CheckImage(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), known);
+  }
+
+  /// Each patch's status text, by key.
+  static std::map<std::string, std::string> Statuses(const ImageReport& report) {
+    std::map<std::string, std::string> texts;
+    for (const PatchStatus& status : report.patches) texts[status.key] = StatusText(status);
+    return texts;
+  }
+
+  /// The records of `key` that the applier would leave unchanged in the
+  /// file: applying the patch to a copy rewrites none of their bytes.
+  std::size_t RecordsTheApplierWouldNotChange(const std::string& key) {
+    const Bytes before = ReadAll(rom);
+    const std::string copy = dir.File("copy.tmp");
+    WriteAll(copy, before);
+    {
+      TPatcher patcher(copy, false, RealFileSystem(), BuiltinPatches());
+      patcher.ApplyPatch(key);
+    }
+    const Bytes after = ReadAll(copy);
+    std::filesystem::remove(copy);
+    const Bytes patch = BuiltinPatches().Load(key);
+    std::size_t unchanged = 0;
+    for (const IpsRecord& r : ParseIps(patch, key)) {
+      const std::size_t end = r.offset + (r.isRun ? r.count : r.size);
+      unchanged += end <= before.size() &&
+                   std::equal(before.begin() + r.offset, before.begin() + end,
+                              after.begin() + r.offset);
+    }
+    return unchanged;
+  }
+
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+  const Bytes clean = test::Pattern(kHeaderedSize, 7);
+};
+
+TEST_F(ImageCheckTest, TheReportHasItsLinesInOrder) {
+  const ImageReport report = Check({{"0000000000000000000000000000000000000000", 1, "other"}});
+  const std::string text = FormatReport(report);
+  const std::string sha1 = text.substr(text.find("sha1: ") + 6, 40);
+  EXPECT_EQ(text, "file: " + rom + "\n"
+                  "size: 3146240 bytes\n"
+                  "layout: copier header\n"
+                  "crc32: " + Crc32Text(report.cartridge.crc32) + "\n"
+                  "sha1: " + sha1 + "\n"
+                  "image: unknown\n"
+                  "main: not applied\nall: not applied\ncayenne: not applied\n"
+                  "equip: not applied\nevade: not applied\nripple: not applied\n"
+                  "vanish: not applied\n");
+  EXPECT_EQ(sha1.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST_F(ImageCheckTest, TheHashesAreOfTheCartridgeDataWithoutTheHeader) {
+  const Digests cartridge = DigestsOf(std::span(clean).subspan(512));
+  EXPECT_EQ(Check().cartridge.sha1, cartridge.sha1);
+  EXPECT_EQ(Check().cartridge.crc32, cartridge.crc32);
+  WriteAll(rom, Bytes(clean.begin() + 512, clean.end()));  // The same cartridge, no header.
+  const ImageReport bare = Check();
+  EXPECT_EQ(bare.layout, Layout::NoCopierHeader);
+  EXPECT_EQ(bare.cartridge.sha1, cartridge.sha1);
+}
+
+TEST_F(ImageCheckTest, AWholeRunShowsEveryPatchApplied) {
+  Apply({"main", "all"});
+  const ImageReport report = Check();
+  EXPECT_EQ(report.size, 4194816u);
+  for (const auto& [key, text] : Statuses(report)) EXPECT_EQ(text, "applied") << key;
+}
+
+TEST_F(ImageCheckTest, AHeaderlessImageIsCheckedAt512BytesLower) {
+  WriteAll(rom, Bytes(clean.begin() + 512, clean.end()));
+  Apply({"main", "all"}, -512);
+  const ImageReport report = Check();
+  EXPECT_EQ(report.layout, Layout::NoCopierHeader);
+  EXPECT_EQ(report.size, 4194304u);
+  for (const auto& [key, text] : Statuses(report)) EXPECT_EQ(text, "applied") << key;
+}
+
+TEST_F(ImageCheckTest, FixesAloneShowTheFixesAndWhatMainFindsOfItself) {
+  Apply({"cayenne", "equip", "evade", "ripple", "vanish"});
+  const std::size_t mainStanding = RecordsTheApplierWouldNotChange("main");
+  const ImageReport report = Check();
+  EXPECT_EQ(report.layout, Layout::CopierHeader);  // Decided by the fixes: the size tells nothing.
+  std::map<std::string, std::string> statuses = Statuses(report);
+  for (const char* fix : {"all", "cayenne", "equip", "evade", "ripple", "vanish"}) {
+    EXPECT_EQ(statuses[fix], "applied") << fix;
+  }
+  // Zero runs of MAIN in the stretch that EQUIP's growth filled with zeros do stand.
+  ASSERT_GT(mainStanding, 0u);
+  EXPECT_EQ(statuses["main"],
+            "partly applied (" + std::to_string(mainStanding) + " of 1803 records)");
+}
+
+TEST_F(ImageCheckTest, AnInterruptedRunShowsHowFarItGot) {
+  // MAIN's first 400 records, as a run that failed part-way leaves them.
+  const Bytes main = BuiltinPatches().Load("main");
+  const std::vector<IpsRecord> records = ParseIps(main, "main");
+  test::PatchBuilder first;
+  for (std::size_t i = 0; i < 400; ++i) {
+    const IpsRecord& r = records[i];
+    if (r.isRun) {
+      first.Run(r.offset, r.count, r.value);
+    } else {
+      first.Literal(r.offset, Bytes(main.begin() + r.dataIndex, main.begin() + r.dataIndex + r.size));
+    }
+  }
+  Apply({"main"}, 0, test::MemoryPatches({{"main", first.End()}}));
+  const std::size_t standing = RecordsTheApplierWouldNotChange("main");
+  EXPECT_GE(standing, 400u);
+  std::map<std::string, std::string> statuses = Statuses(Check());
+  EXPECT_EQ(statuses["main"], "partly applied (" + std::to_string(standing) + " of 1803 records)");
+  EXPECT_EQ(statuses["all"], "not applied");
+}
+
+TEST_F(ImageCheckTest, AKnownImageIsNamedInEitherLayout) {
+  const Bytes cartridge(clean.begin() + 512, clean.end());
+  const std::string hex = Sha1Text(Check().cartridge.sha1);
+  const std::vector<KnownImage> known = ParseKnownImages(
+      "# comment\n\n" + hex + " 3146240 Test image, headered\n" + hex +
+      " 3145728 Test image, bare\n");
+  EXPECT_EQ(Check(known).description, "Test image, headered");
+  WriteAll(rom, cartridge);
+  EXPECT_EQ(Check(known).description, "Test image, bare");
+  Apply({"cayenne"}, -512);
+  EXPECT_EQ(Check(known).description, "unknown");
+}
+
+TEST_F(ImageCheckTest, ReadsBesideOtherReadersButNotBesideARun) {
+  std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
+  EXPECT_NO_THROW(Check());
+  EXPECT_THROW(RealFileSystem().OpenReadWrite(rom), Exception);  // A run is refused meanwhile.
+  reader.reset();
+  std::unique_ptr<File> run = RealFileSystem().OpenReadWrite(rom);
+  try {
+    Check();
+    ADD_FAILURE() << "read while a run holds the file";
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + rom);
+  }
+}
+
+TEST(KnownImages, ListLinesAreSha1SizeAndDescription) {
+  const std::string sha1(40, 'a');
+  const std::vector<KnownImage> images =
+      ParseKnownImages("  # a comment\n" + sha1 + " 42  Some  image \r\n\n" + sha1 + "\t7 x");
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].size, 42u);
+  EXPECT_EQ(images[0].description, "Some  image");
+  EXPECT_EQ(images[1].description, "x");
+  EXPECT_EQ(DescribeImage(images, sha1, 7), "x");
+  EXPECT_EQ(DescribeImage(images, sha1, 8), std::nullopt);
+  for (const std::string& bad : {sha1 + " 42", sha1.substr(1) + " 42 d", sha1 + " 4x2 d",
+                                std::string(40, 'A') + " 1 d"}) {
+    EXPECT_THROW(ParseKnownImages(bad), Exception) << bad;
+  }
+  EXPECT_TRUE(ParseKnownImages("").empty());
+}
+
+}  // namespace
+}  // namespace quillane::cli

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# quillane-cli.exe --check and --output under Wine, as a script would use
+# them, on the stand-in image written by make_image.exe. Called by
+# scripts/test-win32 once Wine runs (scripts/wine-env sets WINE):
+#   tests/win32/cli_steps.sh BUILD
+# BUILD is the build folder whose programs run under Wine.
+set -euo pipefail
+
+build="$1"
+cli="$build/quillane-cli.exe"
+make_image="$build/tools/make_image.exe"
+work="$build/wine-tests/check"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs quillane-cli.exe in the work folder; its output without CR.
+cli() {
+  (cd "$work" && "$WINE" "$cli" "$@") 2>"$work/.err" | tr -d '\r'
+}
+
+# The report --check must print, computed apart from the program: SHA-1 with
+# sha1sum, CRC-32 from gzip's trailer.
+expected_report() { # FILE-NAME LAYOUT DESCRIPTION STATUS
+  local file="$work/$1" skip=513
+  [[ "$2" == "copier header" ]] || skip=1
+  local sha1 crc
+  sha1="$(tail -c +"$skip" "$file" | sha1sum | cut -c1-40)"
+  crc="$(tail -c +"$skip" "$file" | gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F)"
+  printf 'file: %s\nsize: %s bytes\nlayout: %s\ncrc32: %s\nsha1: %s\nimage: %s\n' \
+    "$1" "$(stat -c %s "$file")" "$2" "$crc" "$sha1" "$3"
+  local key
+  for key in main all cayenne equip evade ripple vanish; do printf '%s: %s\n' "$key" "$4"; done
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+
+echo "-- quillane-cli.exe --check on the stand-in image"
+(cd "$work" && "$WINE" "$make_image" ff6.smc)
+cp "$work/ff6.smc" "$work/../stand-in.smc"
+touch -d '2001-02-03 04:05:06' "$work/ff6.smc"
+report="$(cli --check)" || fail "--check failed: $(cat "$work/.err")"
+[[ "$report" == "$(expected_report ff6.smc 'copier header' \
+  'Quillane stand-in image, with copier header' 'not applied')" ]] ||
+  fail "--check reported: $report"
+cmp "$work/ff6.smc" "$work/../stand-in.smc" || fail "--check changed the image"
+[[ "$(stat -c %Y "$work/ff6.smc")" == "$(date -d '2001-02-03 04:05:06' +%s)" ]] ||
+  fail "--check changed the image's modification time"
+[[ "$(ls -A "$work" | tr '\n' ' ')" == ".err ff6.smc " ]] || fail "--check left: $(ls -A "$work")"
+
+echo "-- quillane-cli.exe --output, then --check of both files"
+out="$(cli --all --output patched.smc)" || fail "--output failed: $(cat "$work/.err")"
+[[ "$out" == "patched.smc patched succesfully" ]] || fail "--output said: $out"
+cmp "$work/ff6.smc" "$work/../stand-in.smc" || fail "--output changed ROM"
+cli --all --no-backup ff6.smc >/dev/null || fail "patching in place failed"
+cmp "$work/ff6.smc" "$work/patched.smc" || fail "--output differs from patching in place"
+report="$(cli --check patched.smc)"
+[[ "$report" == "$(expected_report patched.smc 'copier header' unknown applied)" ]] ||
+  fail "--check after patching reported: $report"
+
+echo "-- quillane-cli.exe --check on the stand-in without its header"
+(cd "$work" && "$WINE" "$make_image" --headerless bare.smc)
+report="$(cli --check bare.smc)" || fail "--check failed: $(cat "$work/.err")"
+[[ "$report" == "$(expected_report bare.smc 'no copier header' \
+  'Quillane stand-in image, without copier header' 'not applied')" ]] ||
+  fail "--check of the headerless image reported: $report"
+
+echo "-- quillane-cli.exe misused and missing files"
+status=0
+cli --check --all >/dev/null || status=$?
+[[ "$status" == 2 ]] || fail "--check --all ended with $status, not 2"
+status=0
+cli --output ff6.smc ./ff6.smc >/dev/null || status=$?
+[[ "$status" == 2 ]] || fail "--output naming ROM ended with $status, not 2"
+status=0
+cli --check none.smc >/dev/null || status=$?
+[[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "Rom file does not exist!" ]] ||
+  fail "--check of a missing file ended with $status: $(cat "$work/.err")"
+
+echo "quillane-cli.exe --check and --output passed"
