@@ -14,6 +14,7 @@
 #include "tests/qt/form_fixture.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/test_util.h"
+#include "tests/window_key_steps.h"
 #include "ui/window_design.h"
 
 using namespace quillane;
@@ -23,6 +24,26 @@ namespace {
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Key QtKey(StepKey key) {
+  switch (key) {
+    case StepKey::Tab:
+      return Qt::Key_Tab;
+    case StepKey::BackTab:
+      return Qt::Key_Backtab;
+    case StepKey::Up:
+      return Qt::Key_Up;
+    case StepKey::Down:
+      return Qt::Key_Down;
+    case StepKey::Left:
+      return Qt::Key_Left;
+    case StepKey::Right:
+      return Qt::Key_Right;
+    case StepKey::Space:
+      return Qt::Key_Space;
+  }
+  return Qt::Key_unknown;
 }
 
 /// The text a control shows.
@@ -224,53 +245,19 @@ void MainFormTest::modesFollowTheFocusNotTheCheckMark() {
 void MainFormTest::keyboardMovesTheFocusAndTheModeFollowsIt() {
   FormFixture f;
   QVERIFY(f.shownAndActive);
-  // Tab reaches the mode buttons only at the chosen one, which holds their
-  // tab stop; the arrow keys move between them and choose as they go.
-  // Greyed boxes drop out of the round.
-  const struct {
-    Qt::Key key;
-    const char* focus;
-    const char* mode;
-    bool groupEnabled;
-  } steps[] = {
-      {Qt::Key_Tab, "txbRomName", "rdbAll", false},
-      {Qt::Key_Tab, "btnFind", "rdbAll", false},
-      {Qt::Key_Tab, "btnPatch", "rdbAll", false},
-      {Qt::Key_Tab, "btnAbout", "rdbAll", false},
-      {Qt::Key_Tab, "btnHelp", "rdbAll", false},
-      {Qt::Key_Tab, "rdbAll", "rdbAll", false},
-      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Tab, "txbRomName", "rdbSpecific", true},
-      {Qt::Key_Backtab, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbVanish", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbRipple", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbEvade", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbEquip", "rdbSpecific", true},
-      {Qt::Key_Space, "chbEquip", "rdbSpecific", true},  // Clears it.
-      {Qt::Key_Backtab, "chbCyan", "rdbSpecific", true},
-      {Qt::Key_Backtab, "btnHelp", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbCyan", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbEquip", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbEvade", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbRipple", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbVanish", "rdbSpecific", true},
-      {Qt::Key_Tab, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Up, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Tab, "btnHelp", "rdbNoFixes", false},
-      {Qt::Key_Tab, "txbRomName", "rdbNoFixes", false},
-      {Qt::Key_Backtab, "btnHelp", "rdbNoFixes", false},
-      {Qt::Key_Backtab, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Up, "rdbAll", "rdbAll", false},
-      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
-  };
-  QStringList cleared;
-  for (const auto& step : steps) {
-    PressKey(*f.form, step.key);
-    if (step.key == Qt::Key_Space) cleared << step.focus;
-    QCOMPARE(f.Focused(), QLatin1String(step.focus));
-    CheckModes(f, step.mode, step.groupEnabled, cleared);
+  // The table the Windows window is held to as well.
+  for (std::size_t i = 0; i < std::size(kKeySteps); ++i) {
+    const KeyStep& step = kKeySteps[i];
+    PressKey(*f.form, QtKey(step.key));
+    QStringList cleared;
+    for (const char* box : kFixBoxes) {
+      if (IsClearedAfter(i, box)) cleared << box;
+    }
+    const QString where = QStringLiteral("step %1").arg(i);
+    QVERIFY2(f.Focused() == QLatin1String(step.focus.data(), step.focus.size()),
+             qPrintable(where + ": focus on " + f.Focused()));
+    CheckModes(f, QString::fromLatin1(step.mode.data(), step.mode.size()), step.groupEnabled,
+               cleared);
   }
 }
 

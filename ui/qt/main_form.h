@@ -11,6 +11,7 @@
 #include "ui/window_design.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -44,7 +45,8 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
  protected:
-  /// Runs a radio button's enter handler when the focus arrives at it.
+  /// Runs a radio button's enter handler when the focus arrives at it, and
+  /// keeps the arrow keys within the control's group.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -92,6 +94,9 @@ class TMainForm : public QWidget {
   void FindControls();
   /// Chains the controls in tab order and gives the first that takes it the focus.
   void SetTabOrder();
+  /// Moves the focus within the group of `from` for an arrow key (see
+  /// ui/arrow_keys.h); true when the key was one and is used up.
+  bool MoveByArrowKey(const design::Control& from, const QKeyEvent& key);
   /// Calls the handler of that name; an error it raises is shown.
   void RunHandler(std::string_view name);
   /// The path, mode and fixes a patch run reads.
