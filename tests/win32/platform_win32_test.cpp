@@ -108,7 +108,7 @@ TEST(Win32Resources, TheManifestIsBuiltInAndGivesCommonControls6) {
   const auto* bytes =
       static_cast<const std::uint8_t*>(::LockResource(::LoadResource(nullptr, info)));
   EXPECT_EQ(Bytes(bytes, bytes + ::SizeofResource(nullptr, info)),
-            test::ReadAll(QUILLANE_RESOURCE_DIR "/quillane.manifest"));
+            test::ReadAll(QUILLANE_MANIFEST));
 
   // The system accepts the manifest: the common controls it loads for this
   // program are the side-by-side assembly of version 6.
@@ -117,7 +117,8 @@ TEST(Win32Resources, TheManifestIsBuiltInAndGivesCommonControls6) {
   std::wstring path(MAX_PATH, L'\0');
   path.resize(::GetModuleFileNameW(controls, path.data(), MAX_PATH));
   std::transform(path.begin(), path.end(), path.begin(), ::towlower);
-  EXPECT_NE(path.find(L"\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6."),
+  const std::wstring assembly = sizeof(void*) == 8 ? L"\\winsxs\\amd64_" : L"\\winsxs\\x86_";
+  EXPECT_NE(path.find(assembly + L"microsoft.windows.common-controls_6595b64144ccf1df_6."),
             std::wstring::npos)
       << win32::Narrow(path);
   ::FreeLibrary(controls);
