@@ -390,12 +390,13 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
   HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Control("rdbNoFixes"), WM_GETFONT, 0, 0));
   LOGFONTW logical{};
   ASSERT_TRUE(::GetObjectW(font, sizeof logical, &logical));
-  EXPECT_EQ(logical.lfHeight, design::kForm.fontHeight);
+  // The height steps down, to three quarters at most, only where the designed face is missing.
+  EXPECT_LE(-logical.lfHeight, -design::kForm.fontHeight);
+  EXPECT_GE(-logical.lfHeight * 4, -design::kForm.fontHeight * 3);
   const std::wstring face = FaceOf(font);
-  std::cout << "The window's font: " << Narrow(face) << ", width "
-            << (logical.lfWidth ? std::to_string(logical.lfWidth) : "as designed") << "\n";
+  std::cout << "The window's font: " << Narrow(face) << ", " << -logical.lfHeight << " pixels\n";
   if (face == L"MS Sans Serif") {
-    EXPECT_EQ(logical.lfWidth, 0) << "the designed face is narrowed";
+    EXPECT_EQ(logical.lfHeight, design::kForm.fontHeight) << "the designed face is made smaller";
   }
   for (const design::Control& control : design::kControls) {
     HWND handle = Control(control.name);

@@ -2,20 +2,12 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <memory>
 #include <string>
-#include <type_traits>
 
 #include "platform/unicode-win32.h"
 
 namespace quillane::win32 {
 namespace {
-
-struct FontDeleter {
-  void operator()(HFONT font) const { ::DeleteObject(font); }
-};
-using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 /// A screen device context with `font` selected, put back as found when done.
 class FontContext {
@@ -35,9 +27,9 @@ class FontContext {
   HGDIOBJ previous_;
 };
 
-HFONT CreateFontOfWidth(int width) {
+HFONT CreateFontOfHeight(int height) {
   const design::Form& form = design::kForm;
-  return ::CreateFontW(form.fontHeight, width, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+  return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, Widen(form.fontName).c_str());
 }
@@ -80,14 +72,12 @@ int NeededWidth(HWND control, design::Kind kind) {
 }  // namespace
 
 HFONT CreateDesignFont(int stretch) {
-  if (stretch == 100) return CreateFontOfWidth(0);  // The face's own width.
-  const UniqueFont designed(CreateFontOfWidth(0));
-  TEXTMETRICW metrics{};
-  {
-    FontContext context(designed.get());
-    ::GetTextMetricsW(context.Get(), &metrics);
-  }
-  return CreateFontOfWidth(std::max(1, ::MulDiv(metrics.tmAveCharWidth, stretch, 100)));
+  // The system makes a font's width only in whole pixels of its average
+  // character, which at 8 points are steps of a sixth or so; the height
+  // steps by single pixels, so the font is made smaller instead of narrower.
+  // Rounded up, never below the narrowest stretch.
+  const int pixels = -design::kForm.fontHeight;
+  return CreateFontOfHeight(-((pixels * stretch + 99) / 100));
 }
 
 bool CaptionFits(HWND control, design::Kind kind) {

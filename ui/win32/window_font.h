@@ -7,10 +7,10 @@
 
 namespace quillane::win32 {
 
-/// The design's font ("MS Sans Serif", 8 points) at `stretch` percent of
-/// its width; 100 is the face as designed. Where the face is missing the
-/// system puts another in its place, often a wider one. The caller owns
-/// the font.
+/// The design's font ("MS Sans Serif", 8 points) with its captions at
+/// `stretch` percent of their width, made by stepping its height down;
+/// 100 is the font as designed. Where the face is missing the system puts
+/// another in its place, often a wider one. The caller owns the font.
 HFONT CreateDesignFont(int stretch);
 
 /// True when the caption of `control`, a control of kind `kind`, fits its
