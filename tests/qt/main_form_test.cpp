@@ -1,6 +1,10 @@
 // The main window as the user meets it: its start, its controls, the modes
 // by mouse and by keyboard, Help, About, Find ROM... and the fit of its captions.
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -44,6 +48,19 @@ Qt::Key QtKey(StepKey key) {
       return Qt::Key_Space;
   }
   return Qt::Key_unknown;
+}
+
+/// Drags `urls` onto the window and drops them there, as a file manager
+/// does; true when the window took the drag.
+bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint centre = window.rect().center();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return enter.isAccepted();
 }
 
 /// The text a control shows.
@@ -118,6 +135,10 @@ class MainFormTest : public QObject {
   void helpAndAbout();
   void findRomChoosesAFileAndCancelChangesNothing();
   void captionsFitTheirControls();
+  void droppingOneLocalFileChoosesIt();
+  void droppingAnythingElseChangesNothing_data();
+  void droppingAnythingElseChangesNothing();
+  void findRomCancelledInAnotherFolderLeavesTheWorkingDirectory();
 
  private:
   /// Checks which mode is chosen, whether the group takes input and which boxes are cleared.
@@ -359,6 +380,101 @@ void MainFormTest::captionsFitTheirControls() {
                                            .arg(width)
                                            .arg(room)));
   }
+}
+
+void MainFormTest::droppingOneLocalFileChoosesIt() {
+  TempDir dir;
+  const QString image = QDir(QString::fromStdString(dir.path().string()))
+                            .filePath(QStringLiteral("Квиллейн 鳥の詩.smc"));
+  WriteAll(image.toStdString(), Pattern(64));
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  QVERIFY(DragAndDrop(*f.form, {QUrl::fromLocalFile(image)}));
+  QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), image);
+  CheckModes(f, "rdbAll", false, {});
+  QCOMPARE(f.Focused(), QStringLiteral("rdbAll"));
+  QVERIFY(f.dialogs.shown.isEmpty());  // No run started.
+  QCOMPARE(dir.Names(), std::vector<std::string>{image.section('/', -1).toStdString()});
+  QCOMPARE(ReadAll(image.toStdString()), Pattern(64));
+
+  // "Find ROM..." opens on the dropped file, as if it had been chosen there.
+  ModalAnswerer answerer;
+  QString opensOn;
+  answerer.Then([&](QWidget& window) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&window)) {
+      opensOn = dialog->selectedFiles().value(0);
+    }
+    PressKey(window, Qt::Key_Escape);
+  });
+  f.Click("btnFind");
+  QCOMPARE(opensOn, image);
+  QCOMPARE(answerer.Unexpected(), 0);
+}
+
+void MainFormTest::droppingAnythingElseChangesNothing_data() {
+  QTest::addColumn<QStringList>("urls");  // "local:" names a path in the test's folder.
+  QTest::newRow("a folder") << QStringList{"local:"};
+  QTest::newRow("two files") << QStringList{"local:a.smc", "local:b.smc"};
+  QTest::newRow("a missing file") << QStringList{"local:missing.smc"};
+  QTest::newRow("a web address") << QStringList{"https://example.org/ff6.smc"};
+  QTest::newRow("no address") << QStringList{};
+}
+
+void MainFormTest::droppingAnythingElseChangesNothing() {
+  QFETCH(QStringList, urls);
+  TempDir dir;
+  const QDir folder(QString::fromStdString(dir.path().string()));
+  WriteAll(folder.filePath("a.smc").toStdString(), Pattern(16));
+  WriteAll(folder.filePath("b.smc").toStdString(), Pattern(16));
+  QList<QUrl> dropped;
+  for (const QString& url : urls) {
+    dropped << (url.startsWith("local:") ? QUrl::fromLocalFile(folder.filePath(url.mid(6)))
+                                         : QUrl(url));
+  }
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  QVERIFY(!DragAndDrop(*f.form, dropped));
+  QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QStringLiteral("ff6.smc"));
+  CheckModes(f, "rdbAll", false, {});
+  QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void MainFormTest::findRomCancelledInAnotherFolderLeavesTheWorkingDirectory() {
+  TempDir dir;
+  const QDir folder(QString::fromStdString(dir.path().string()));
+  folder.mkdir("sub");
+  const Bytes original = Pattern(4096);
+  WriteAll(folder.filePath("ff6.smc").toStdString(), original);
+  WriteAll(folder.filePath("sub/ff6.smc").toStdString(), original);
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder.path()));
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+
+  // Into "sub" as a person goes there: its path and Enter; then Cancel.
+  ModalAnswerer answerer;
+  QString shownFolder;
+  answerer.Then([&](QWidget& window) {
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    if (name && dialog) {
+      name->setText(folder.filePath("sub"));
+      QTest::keyClick(name, Qt::Key_Return);
+      shownFolder = dialog->directory().path();
+    }
+    PressKey(window, Qt::Key_Escape);
+  });
+  f.Click("btnFind");
+  QCOMPARE(shownFolder, folder.filePath("sub"));
+  QCOMPARE(QDir::currentPath(), folder.path());
+
+  f.dialogs.answer = TAnswer::No;
+  f.Click("btnPatch");
+  QVERIFY(QDir::setCurrent(before));
+  QCOMPARE(f.dialogs.shown.last(), QStringLiteral("information: ff6.smc patched succesfully"));
+  QVERIFY(ReadAll(folder.filePath("ff6.smc").toStdString()) != original);
+  QCOMPARE(ReadAll(folder.filePath("sub/ff6.smc").toStdString()), original);
+  QCOMPARE(answerer.Unexpected(), 0);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,6 +1,8 @@
 #include "ui/qt/main_form.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include "patchset/patchset.h"
 #include "ui/arrow_keys.h"
 #include "ui/qt/application.h"
+#include "ui/qt/dropped_file.h"
 #include "ui/qt/message_dialogs.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/window_font.h"
@@ -112,6 +115,7 @@ void TMainForm::SetUpWindow() {
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
 }
 
 QWidget* TMainForm::CreateControl(const design::Control& control) {
@@ -129,6 +133,8 @@ QWidget* TMainForm::CreateControl(const design::Control& control) {
     widget->setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   }
   if (!control.hint.empty()) widget->setProperty(kHintProperty, FromView(control.hint));
+  // A file dropped onto the path box is the window's to take, not text to insert.
+  if (control.kind == design::Kind::EditBox) widget->setAcceptDrops(false);
   return widget;
 }
 
@@ -249,7 +255,27 @@ void TMainForm::btnHelpClick() {
 }
 
 void TMainForm::btnFindClick() {
-  if (ofdRomFile->Execute()) txbRomName->setText(ofdRomFile->FileName());
+  if (ofdRomFile->Execute()) ChooseRomFile(ofdRomFile->FileName());
+}
+
+void TMainForm::ChooseRomFile(const QString& path) {
+  ofdRomFile->SetFileName(path);
+  txbRomName->setText(path);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFile(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(*event->mimeData());
+  if (path.isEmpty()) return;
+  ChooseRomFile(path);
+  event->acceptProposedAction();
 }
 
 void TMainForm::btnPatchClick() {

@@ -11,6 +11,9 @@
 #include "ui/window_design.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
@@ -48,6 +51,12 @@ class TMainForm : public QWidget {
   /// Runs a radio button's enter handler when the focus arrives at it, and
   /// keeps the arrow keys within the control's group.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  /// A drag is taken only when it carries one local file.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  /// Dropping one local file puts its full path in the path box, as
+  /// choosing it in "Find ROM..." does; nothing else changes.
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The controls, in the order the design declares them.
@@ -81,6 +90,8 @@ class TMainForm : public QWidget {
   /// Enables or greys the group of fixes and then each of its controls in
   /// child order; check marks stay as they are.
   void SetPatchGroupEnabled(bool Enabled);
+  /// Puts `path` in the path box; the open-file dialog opens on it next.
+  void ChooseRomFile(const QString& path);
   /// The shared patch run on the window's state.
   void RunPatch();
 
