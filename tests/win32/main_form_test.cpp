@@ -22,6 +22,7 @@
 #include "tests/window_key_steps.h"
 #include "ui/win32/application.h"
 #include "ui/win32/main_form.h"
+#include "ui/win32/window_text.h"
 #include "ui/window_design.h"
 
 namespace quillane {
@@ -29,14 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using win32::Narrow;
-using win32::Widen;
-
-std::wstring TextOf(HWND window) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
+using win32::WindowTextOf;
 
 bool IsChecked(HWND control) {
   return ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -138,7 +132,7 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, StartsWithTheFocusOnAllAvailableFixes) {
   EXPECT_EQ(Focused(), "rdbAll");
   ExpectState("rdbAll", false);
-  EXPECT_EQ(TextOf(Control("txbRomName")), L"ff6.smc");
+  EXPECT_EQ(WindowTextOf(Control("txbRomName")), L"ff6.smc");
 }
 
 // The arrow keys move only within the mode buttons or the fix boxes; Tab
@@ -148,29 +142,9 @@ TEST_F(WindowTest, KeysMoveTheFocusAsTheTableSays) {
   for (std::size_t i = 0; i < std::size(test::kKeySteps); ++i) {
     const test::KeyStep& step = test::kKeySteps[i];
     SCOPED_TRACE("step " + std::to_string(i));
-    switch (step.key) {
-      case test::StepKey::Tab:
-        Press(VK_TAB);
-        break;
-      case test::StepKey::BackTab:
-        Press(VK_TAB, VK_SHIFT);
-        break;
-      case test::StepKey::Up:
-        Press(VK_UP);
-        break;
-      case test::StepKey::Down:
-        Press(VK_DOWN);
-        break;
-      case test::StepKey::Left:
-        Press(VK_LEFT);
-        break;
-      case test::StepKey::Right:
-        Press(VK_RIGHT);
-        break;
-      case test::StepKey::Space:
-        Press(VK_SPACE);
-        break;
-    }
+    // By StepKey: Tab, Shift+Tab, Up, Down, Left, Right, Space.
+    constexpr WORD kKeys[] = {VK_TAB, VK_TAB, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_SPACE};
+    Press(kKeys[static_cast<int>(step.key)], step.key == test::StepKey::BackTab ? VK_SHIFT : 0);
     Pump(form);
     ASSERT_EQ(Focused(), step.focus);
     ExpectState(step.mode, step.groupEnabled);
@@ -198,13 +172,13 @@ TEST_F(WindowTest, TheTaskbarShowsOneButtonWithTheApplicationTitle) {
   ::EnumThreadWindows(::GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&topLevel));
   std::vector<std::wstring> buttons;
   for (HWND window : topLevel) {
-    if (HasTaskbarButton(window)) buttons.push_back(TextOf(window));
+    if (HasTaskbarButton(window)) buttons.push_back(WindowTextOf(window));
   }
   EXPECT_EQ(buttons, std::vector<std::wstring>{L"Quillane 1.2"});
 
   // The main window keeps its caption, place and frame, owned by the application window.
   HWND main = form.Handle();
-  EXPECT_EQ(TextOf(main), L"Tavrow Quillane 1.2");
+  EXPECT_EQ(WindowTextOf(main), L"Tavrow Quillane 1.2");
   EXPECT_EQ(::GetWindow(main, GW_OWNER), application.Handle());
   EXPECT_TRUE(::IsWindowVisible(main));
   RECT bounds{};
@@ -307,7 +281,7 @@ TEST_F(WindowTest, DroppingOneFileChoosesItAndFindRomOpensOnIt) {
 
   Drop(form.Handle(), {image});
   Pump(form);
-  EXPECT_EQ(TextOf(Control("txbRomName")), image.wstring());
+  EXPECT_EQ(WindowTextOf(Control("txbRomName")), image.wstring());
   ExpectState("rdbAll", false);
   EXPECT_EQ(Focused(), "rdbAll");
   EXPECT_EQ(dir.Names(), before);  // No run started: no backup, nothing written.
@@ -320,7 +294,7 @@ TEST_F(WindowTest, DroppingOneFileChoosesItAndFindRomOpensOnIt) {
   ::SendMessageW(Control("btnFind"), BM_CLICK, 0, 0);
   EXPECT_EQ(fs::path(answerer.OpenedOn()), image);
   Pump(form);
-  EXPECT_EQ(TextOf(Control("txbRomName")), image.wstring());
+  EXPECT_EQ(WindowTextOf(Control("txbRomName")), image.wstring());
   EXPECT_EQ(fs::current_path(), workingDirectory);
 }
 
@@ -336,7 +310,7 @@ TEST_F(WindowTest, DroppingAFolderSeveralFilesOrAMissingFileChangesNothing) {
     SCOPED_TRACE(std::to_string(paths.size()) + " paths");
     Drop(form.Handle(), paths);
     Pump(form);
-    EXPECT_EQ(TextOf(Control("txbRomName")), L"ff6.smc");
+    EXPECT_EQ(WindowTextOf(Control("txbRomName")), L"ff6.smc");
     ExpectState("rdbAll", false);
   }
 }
@@ -357,7 +331,7 @@ int CaptionWidth(HWND control) {
   HDC dc = ::GetDC(nullptr);
   HGDIOBJ previous =
       ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-  const std::wstring caption = TextOf(control);
+  const std::wstring caption = WindowTextOf(control);
   SIZE size{};
   ::GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &size);
   ::SelectObject(dc, previous);

@@ -10,6 +10,9 @@ steps="$work/steps"
 mkdir -p "$steps/sub"
 cp "$work/original.smc" "$steps/ff6.smc"
 cp "$work/original.smc" "$steps/sub/ff6.smc"
+# The dialog may open in the folder it was used in last; the whole path of
+# sub takes it there from anywhere.
+sub="$("$WINE" winepath -w "$steps/sub" 2>/dev/null | tr -d '\r')"
 (cd "$steps" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
 gui_pid=$!
 window="$(wait_for_window '^Tavrow Quillane 1.2$')"
@@ -17,8 +20,8 @@ xdotool windowfocus --sync "$window"
 # The focus starts on "All available fixes"; two tabs reach "Find ROM...".
 xdotool key --delay 100 Tab Tab space
 wait_for_window '^Open$' 30 >/dev/null
-# A folder's name and Enter open that folder in the dialog.
-xdotool type --delay 50 sub
+# A folder's path and Enter open that folder in the dialog.
+xdotool type --delay 50 "$sub"
 xdotool key Return
 sleep 1
 # Cancel; a first Escape may only close the list of names the box offers.

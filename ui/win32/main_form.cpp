@@ -9,6 +9,7 @@
 #include "ui/arrow_keys.h"
 #include "ui/caption_fit.h"
 #include "ui/win32/window_font.h"
+#include "ui/win32/window_text.h"
 
 namespace quillane::win32 {
 namespace {
@@ -68,10 +69,7 @@ bool IsFile(const std::wstring& path) {
 }
 
 std::string TextOf(HWND control) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return Narrow(text);
+  return Narrow(WindowTextOf(control));
 }
 
 /// The arrow keys stay within one group of controls, which the system's

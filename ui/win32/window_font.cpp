@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/unicode-win32.h"
+#include "ui/win32/window_text.h"
 
 namespace quillane::win32 {
 namespace {
@@ -34,18 +35,11 @@ HFONT CreateFontOfHeight(int height) {
                        DEFAULT_PITCH | FF_DONTCARE, Widen(form.fontName).c_str());
 }
 
-std::wstring CaptionOf(HWND control) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 /// The caption's width in the control's font, and that font's average
 /// character width, which the system uses for margins.
 SIZE TextWidthAndMargin(HWND control) {
   FontContext context(reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
-  const std::wstring caption = CaptionOf(control);
+  const std::wstring caption = WindowTextOf(control);
   SIZE text{};
   ::GetTextExtentPoint32W(context.Get(), caption.c_str(), static_cast<int>(caption.size()), &text);
   TEXTMETRICW metrics{};
