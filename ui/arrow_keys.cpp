@@ -48,7 +48,8 @@ std::string_view NextInArrowGroup(std::string_view name, bool forward,
   const auto here = std::find(group.begin(), group.end(), name) - group.begin();
   const auto size = static_cast<std::ptrdiff_t>(group.size());
   for (std::ptrdiff_t step = 1; step < size; ++step) {
-    const std::string_view candidate = group[((forward ? here + step : here - step) % size + size) % size];
+    const std::string_view candidate =
+        group[((forward ? here + step : here - step) % size + size) % size];
     if (canFocus(candidate)) return candidate;
   }
   return ControlNamed(name).name;

@@ -400,7 +400,8 @@ void TMainForm::CheckRadio(HWND chosen) {
     ::SendMessageW(controls_[i], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     // Tab reaches the mode buttons at the checked one.
     const LONG_PTR style = ::GetWindowLongPtrW(controls_[i], GWL_STYLE);
-    ::SetWindowLongPtrW(controls_[i], GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    ::SetWindowLongPtrW(controls_[i], GWL_STYLE,
+                        checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
   }
 }
 
