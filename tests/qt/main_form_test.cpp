@@ -1,6 +1,10 @@
 // The main window as the user meets it: its start, its controls, the modes
 // by mouse and by keyboard, Help, About, Find ROM... and the fit of its captions.
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -14,6 +18,7 @@
 #include "tests/qt/form_fixture.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/test_util.h"
+#include "tests/window_key_steps.h"
 #include "ui/window_design.h"
 
 using namespace quillane;
@@ -23,6 +28,39 @@ namespace {
 
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Qt::Key QtKey(StepKey key) {
+  switch (key) {
+    case StepKey::Tab:
+      return Qt::Key_Tab;
+    case StepKey::BackTab:
+      return Qt::Key_Backtab;
+    case StepKey::Up:
+      return Qt::Key_Up;
+    case StepKey::Down:
+      return Qt::Key_Down;
+    case StepKey::Left:
+      return Qt::Key_Left;
+    case StepKey::Right:
+      return Qt::Key_Right;
+    case StepKey::Space:
+      return Qt::Key_Space;
+  }
+  return Qt::Key_unknown;
+}
+
+/// Drags `urls` onto the window and drops them there, as a file manager
+/// does; true when the window took the drag.
+bool DragAndDrop(QWidget& window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const QPoint centre = window.rect().center();
+  QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &enter);
+  QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &drop);
+  return enter.isAccepted();
 }
 
 /// The text a control shows.
@@ -97,6 +135,10 @@ class MainFormTest : public QObject {
   void helpAndAbout();
   void findRomChoosesAFileAndCancelChangesNothing();
   void captionsFitTheirControls();
+  void droppingOneLocalFileChoosesIt();
+  void droppingAnythingElseChangesNothing_data();
+  void droppingAnythingElseChangesNothing();
+  void findRomCancelledInAnotherFolderLeavesTheWorkingDirectory();
 
  private:
   /// Checks which mode is chosen, whether the group takes input and which boxes are cleared.
@@ -224,53 +266,19 @@ void MainFormTest::modesFollowTheFocusNotTheCheckMark() {
 void MainFormTest::keyboardMovesTheFocusAndTheModeFollowsIt() {
   FormFixture f;
   QVERIFY(f.shownAndActive);
-  // Tab reaches the mode buttons only at the chosen one, which holds their
-  // tab stop; the arrow keys move between them and choose as they go.
-  // Greyed boxes drop out of the round.
-  const struct {
-    Qt::Key key;
-    const char* focus;
-    const char* mode;
-    bool groupEnabled;
-  } steps[] = {
-      {Qt::Key_Tab, "txbRomName", "rdbAll", false},
-      {Qt::Key_Tab, "btnFind", "rdbAll", false},
-      {Qt::Key_Tab, "btnPatch", "rdbAll", false},
-      {Qt::Key_Tab, "btnAbout", "rdbAll", false},
-      {Qt::Key_Tab, "btnHelp", "rdbAll", false},
-      {Qt::Key_Tab, "rdbAll", "rdbAll", false},
-      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Tab, "txbRomName", "rdbSpecific", true},
-      {Qt::Key_Backtab, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbVanish", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbRipple", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbEvade", "rdbSpecific", true},
-      {Qt::Key_Backtab, "chbEquip", "rdbSpecific", true},
-      {Qt::Key_Space, "chbEquip", "rdbSpecific", true},  // Clears it.
-      {Qt::Key_Backtab, "chbCyan", "rdbSpecific", true},
-      {Qt::Key_Backtab, "btnHelp", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbCyan", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbEquip", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbEvade", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbRipple", "rdbSpecific", true},
-      {Qt::Key_Tab, "chbVanish", "rdbSpecific", true},
-      {Qt::Key_Tab, "rdbSpecific", "rdbSpecific", true},
-      {Qt::Key_Up, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Tab, "btnHelp", "rdbNoFixes", false},
-      {Qt::Key_Tab, "txbRomName", "rdbNoFixes", false},
-      {Qt::Key_Backtab, "btnHelp", "rdbNoFixes", false},
-      {Qt::Key_Backtab, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Up, "rdbAll", "rdbAll", false},
-      {Qt::Key_Down, "rdbNoFixes", "rdbNoFixes", false},
-      {Qt::Key_Down, "rdbSpecific", "rdbSpecific", true},
-  };
-  QStringList cleared;
-  for (const auto& step : steps) {
-    PressKey(*f.form, step.key);
-    if (step.key == Qt::Key_Space) cleared << step.focus;
-    QCOMPARE(f.Focused(), QLatin1String(step.focus));
-    CheckModes(f, step.mode, step.groupEnabled, cleared);
+  // The table the Windows window is held to as well.
+  for (std::size_t i = 0; i < std::size(kKeySteps); ++i) {
+    const KeyStep& step = kKeySteps[i];
+    PressKey(*f.form, QtKey(step.key));
+    QStringList cleared;
+    for (const char* box : kFixBoxes) {
+      if (IsClearedAfter(i, box)) cleared << box;
+    }
+    const QString where = QStringLiteral("step %1").arg(i);
+    QVERIFY2(f.Focused() == QLatin1String(step.focus.data(), step.focus.size()),
+             qPrintable(where + ": focus on " + f.Focused()));
+    CheckModes(f, QString::fromLatin1(step.mode.data(), step.mode.size()), step.groupEnabled,
+               cleared);
   }
 }
 
@@ -372,6 +380,101 @@ void MainFormTest::captionsFitTheirControls() {
                                            .arg(width)
                                            .arg(room)));
   }
+}
+
+void MainFormTest::droppingOneLocalFileChoosesIt() {
+  TempDir dir;
+  const QString image = QDir(QString::fromStdString(dir.path().string()))
+                            .filePath(QStringLiteral("Квиллейн 鳥の詩.smc"));
+  WriteAll(image.toStdString(), Pattern(64));
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  QVERIFY(DragAndDrop(*f.form, {QUrl::fromLocalFile(image)}));
+  QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), image);
+  CheckModes(f, "rdbAll", false, {});
+  QCOMPARE(f.Focused(), QStringLiteral("rdbAll"));
+  QVERIFY(f.dialogs.shown.isEmpty());  // No run started.
+  QCOMPARE(dir.Names(), std::vector<std::string>{image.section('/', -1).toStdString()});
+  QCOMPARE(ReadAll(image.toStdString()), Pattern(64));
+
+  // "Find ROM..." opens on the dropped file, as if it had been chosen there.
+  ModalAnswerer answerer;
+  QString opensOn;
+  answerer.Then([&](QWidget& window) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(&window)) {
+      opensOn = dialog->selectedFiles().value(0);
+    }
+    PressKey(window, Qt::Key_Escape);
+  });
+  f.Click("btnFind");
+  QCOMPARE(opensOn, image);
+  QCOMPARE(answerer.Unexpected(), 0);
+}
+
+void MainFormTest::droppingAnythingElseChangesNothing_data() {
+  QTest::addColumn<QStringList>("urls");  // "local:" names a path in the test's folder.
+  QTest::newRow("a folder") << QStringList{"local:"};
+  QTest::newRow("two files") << QStringList{"local:a.smc", "local:b.smc"};
+  QTest::newRow("a missing file") << QStringList{"local:missing.smc"};
+  QTest::newRow("a web address") << QStringList{"https://example.org/ff6.smc"};
+  QTest::newRow("no address") << QStringList{};
+}
+
+void MainFormTest::droppingAnythingElseChangesNothing() {
+  QFETCH(QStringList, urls);
+  TempDir dir;
+  const QDir folder(QString::fromStdString(dir.path().string()));
+  WriteAll(folder.filePath("a.smc").toStdString(), Pattern(16));
+  WriteAll(folder.filePath("b.smc").toStdString(), Pattern(16));
+  QList<QUrl> dropped;
+  for (const QString& url : urls) {
+    dropped << (url.startsWith("local:") ? QUrl::fromLocalFile(folder.filePath(url.mid(6)))
+                                         : QUrl(url));
+  }
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+  QVERIFY(!DragAndDrop(*f.form, dropped));
+  QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QStringLiteral("ff6.smc"));
+  CheckModes(f, "rdbAll", false, {});
+  QVERIFY(f.dialogs.shown.isEmpty());
+}
+
+void MainFormTest::findRomCancelledInAnotherFolderLeavesTheWorkingDirectory() {
+  TempDir dir;
+  const QDir folder(QString::fromStdString(dir.path().string()));
+  folder.mkdir("sub");
+  const Bytes original = Pattern(4096);
+  WriteAll(folder.filePath("ff6.smc").toStdString(), original);
+  WriteAll(folder.filePath("sub/ff6.smc").toStdString(), original);
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(folder.path()));
+  FormFixture f;
+  QVERIFY(f.shownAndActive);
+
+  // Into "sub" as a person goes there: its path and Enter; then Cancel.
+  ModalAnswerer answerer;
+  QString shownFolder;
+  answerer.Then([&](QWidget& window) {
+    auto* name = window.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* dialog = qobject_cast<QFileDialog*>(&window);
+    if (name && dialog) {
+      name->setText(folder.filePath("sub"));
+      QTest::keyClick(name, Qt::Key_Return);
+      shownFolder = dialog->directory().path();
+    }
+    PressKey(window, Qt::Key_Escape);
+  });
+  f.Click("btnFind");
+  QCOMPARE(shownFolder, folder.filePath("sub"));
+  QCOMPARE(QDir::currentPath(), folder.path());
+
+  f.dialogs.answer = TAnswer::No;
+  f.Click("btnPatch");
+  QVERIFY(QDir::setCurrent(before));
+  QCOMPARE(f.dialogs.shown.last(), QStringLiteral("information: ff6.smc patched succesfully"));
+  QVERIFY(ReadAll(folder.filePath("ff6.smc").toStdString()) != original);
+  QCOMPARE(ReadAll(folder.filePath("sub/ff6.smc").toStdString()), original);
+  QCOMPARE(answerer.Unexpected(), 0);
 }
 
 QTEST_MAIN(MainFormTest)

@@ -1,8 +1,11 @@
 #include "ui/qt/main_form.h"
 
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "patchset/patchset.h"
+#include "ui/arrow_keys.h"
 #include "ui/qt/application.h"
+#include "ui/qt/dropped_file.h"
 #include "ui/qt/message_dialogs.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/window_font.h"
@@ -110,6 +115,7 @@ void TMainForm::SetUpWindow() {
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);
   setAutoFillBackground(true);
+  setAcceptDrops(true);
 }
 
 QWidget* TMainForm::CreateControl(const design::Control& control) {
@@ -127,19 +133,21 @@ QWidget* TMainForm::CreateControl(const design::Control& control) {
     widget->setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
   }
   if (!control.hint.empty()) widget->setProperty(kHintProperty, FromView(control.hint));
+  // A file dropped onto the path box is the window's to take, not text to insert.
+  if (control.kind == design::Kind::EditBox) widget->setAcceptDrops(false);
   return widget;
 }
 
 void TMainForm::ConnectEvent(QWidget& widget, const design::Control& control) {
+  // Every control but the path box, whose arrows move the cursor, keeps
+  // the arrow keys within its group.
+  if (control.kind != design::Kind::EditBox) widget.installEventFilter(this);
   if (control.event == design::Event::None) return;
   const std::string slot = std::string(control.handler) + "()";
   if (metaObject()->indexOfSlot(slot.c_str()) < 0) {
     throw Exception("No handler " + std::string(control.handler));
   }
-  if (control.event == design::Event::Enter) {
-    widget.installEventFilter(this);
-    return;
-  }
+  if (control.event == design::Event::Enter) return;  // Seen by eventFilter.
   auto* button = qobject_cast<QAbstractButton*>(&widget);
   if (!button) throw Exception("Only a button can be clicked: " + std::string(control.name));
   const std::string_view handler = control.handler;
@@ -182,10 +190,41 @@ void TMainForm::SetTabOrder() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusIn) {
-    RunHandler(design::ControlNamed(watched->objectName().toStdString()).handler);
+  const std::string name = watched->objectName().toStdString();
+  const design::Control& control = design::ControlNamed(name);
+  if (event->type() == QEvent::FocusIn && control.event == design::Event::Enter) {
+    RunHandler(control.handler);
+  }
+  if (event->type() == QEvent::KeyPress) {
+    return MoveByArrowKey(control, static_cast<QKeyEvent&>(*event));
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::MoveByArrowKey(const design::Control& from, const QKeyEvent& key) {
+  bool forward = false;
+  switch (key.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+      forward = true;
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+      break;
+    default:
+      return false;
+  }
+  if (key.modifiers() & ~Qt::KeypadModifier) return false;
+  const std::string_view next = design::NextInArrowGroup(from.name, forward, [this](auto name) {
+    const QWidget* widget = Named<QWidget>(*this, std::string(name).c_str());
+    return widget->isEnabled() && widget->isVisible();
+  });
+  if (next == from.name) return true;  // The focus stays; nothing else happens.
+  auto* button = Named<QAbstractButton>(*this, std::string(next).c_str());
+  button->setFocus(Qt::OtherFocusReason);
+  // A mode button is chosen by the key that brought it the focus.
+  if (design::ControlNamed(next).kind == design::Kind::RadioButton) button->setChecked(true);
+  return true;
 }
 
 void TMainForm::RunHandler(std::string_view name) {
@@ -216,7 +255,27 @@ void TMainForm::btnHelpClick() {
 }
 
 void TMainForm::btnFindClick() {
-  if (ofdRomFile->Execute()) txbRomName->setText(ofdRomFile->FileName());
+  if (ofdRomFile->Execute()) ChooseRomFile(ofdRomFile->FileName());
+}
+
+void TMainForm::ChooseRomFile(const QString& path) {
+  ofdRomFile->SetFileName(path);
+  txbRomName->setText(path);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DroppedFile(*event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(*event->mimeData());
+  if (path.isEmpty()) return;
+  ChooseRomFile(path);
+  event->acceptProposedAction();
 }
 
 void TMainForm::btnPatchClick() {

@@ -11,6 +11,10 @@
 #include "ui/window_design.h"
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QKeyEvent;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -44,8 +48,15 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
  protected:
-  /// Runs a radio button's enter handler when the focus arrives at it.
+  /// Runs a radio button's enter handler when the focus arrives at it, and
+  /// keeps the arrow keys within the control's group.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  /// A drag is taken only when it carries one local file.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  /// Dropping one local file puts its full path in the path box, as
+  /// choosing it in "Find ROM..." does; nothing else changes.
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // The controls, in the order the design declares them.
@@ -79,6 +90,8 @@ class TMainForm : public QWidget {
   /// Enables or greys the group of fixes and then each of its controls in
   /// child order; check marks stay as they are.
   void SetPatchGroupEnabled(bool Enabled);
+  /// Puts `path` in the path box; the open-file dialog opens on it next.
+  void ChooseRomFile(const QString& path);
   /// The shared patch run on the window's state.
   void RunPatch();
 
@@ -92,6 +105,9 @@ class TMainForm : public QWidget {
   void FindControls();
   /// Chains the controls in tab order and gives the first that takes it the focus.
   void SetTabOrder();
+  /// Moves the focus within the group of `from` for an arrow key (see
+  /// ui/arrow_keys.h); true when the key was one and is used up.
+  bool MoveByArrowKey(const design::Control& from, const QKeyEvent& key);
   /// Calls the handler of that name; an error it raises is shown.
   void RunHandler(std::string_view name);
   /// The path, mode and fixes a patch run reads.

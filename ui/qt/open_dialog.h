@@ -23,6 +23,9 @@ class TOpenDialog {
   /// The file chosen last, or the design's initial file.
   const QString& FileName() const { return FFileName; }
 
+  /// Makes `path` the file the dialog opens on next, as if chosen in it.
+  void SetFileName(const QString& path) { FFileName = path; }
+
  private:
   QWidget& FOwner;
   const design::OpenDialog& FDesign;

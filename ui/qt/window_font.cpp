@@ -6,13 +6,11 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/caption_fit.h"
 #include "ui/window_design.h"
 
 namespace quillane::qt {
 namespace {
-
-// No narrower than this: past it a face is hard to read.
-constexpr int kNarrowestStretch = QFont::Condensed;
 
 QString DesignFamily() {
   const std::string_view name = design::kForm.fontName;
@@ -50,13 +48,17 @@ QFont DesignFont() {
 }
 
 void FitFontToCaptions(QWidget& window) {
-  QFont font = DesignFont();
-  window.setFont(font);
-  for (int stretch = QFont::Unstretched - 1;
-       stretch >= kNarrowestStretch && !AllCaptionsFit(window); --stretch) {
-    font.setStretch(stretch);
+  const QFont designed = DesignFont();
+  // QFont's stretch is a percentage of the face's width, 100 as designed.
+  const auto useStretch = [&](int stretch) {
+    QFont font = designed;
+    if (stretch != QFont::Unstretched) font.setStretch(stretch);
     window.setFont(font);
-  }
+  };
+  useStretch(design::FittingStretch([&](int stretch) {
+    useStretch(stretch);
+    return AllCaptionsFit(window);
+  }));
 }
 
 }  // namespace quillane::qt

@@ -4,7 +4,9 @@
 #include <commctrl.h>
 
 #include "platform/unicode-win32.h"
+#include "ui/win32/application.h"
 #include "ui/win32/main_form.h"
+#include "ui/window_design.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   // The controls take the system's visual style (Common Controls 6, which
@@ -12,7 +14,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   try {
-    quillane::win32::TMainForm MainForm(instance);
+    quillane::win32::TApplication Application(instance, quillane::design::kAppTitle);
+    quillane::win32::TMainForm MainForm(instance, Application.Handle());
+    Application.Show(MainForm.Handle());
     MainForm.Show(showCommand);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {

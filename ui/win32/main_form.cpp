@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "platform/unicode-win32.h"
+#include "ui/arrow_keys.h"
+#include "ui/caption_fit.h"
+#include "ui/win32/window_font.h"
+#include "ui/win32/window_text.h"
 
 namespace quillane::win32 {
 namespace {
@@ -53,11 +57,30 @@ bool IsChecked(HWND control) {
   return ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+/// Ends the system's hold on the dropped files' data.
+struct DropFinisher {
+  void operator()(HDROP drop) const { ::DragFinish(drop); }
+};
+
+/// True when `path` names an existing file, not a folder.
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::string TextOf(HWND control) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(
-      ::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return Narrow(text);
+  return Narrow(WindowTextOf(control));
+}
+
+/// The arrow keys stay within one group of controls, which the system's
+/// dialog navigation knows by WS_GROUP on the first of a run of controls:
+/// a control starts one unless it continues the group of the control made
+/// just before it. The mode buttons are not one run in tab order; the
+/// window moves among them itself.
+bool StartsGroup(const design::Control& control, const design::Control* previous) {
+  if (!previous || previous->parent != control.parent) return true;
+  const std::vector<std::string_view> group = design::ArrowGroupOf(control.name);
+  return group.size() < 2 || std::find(group.begin(), group.end(), previous->name) == group.end();
 }
 
 /// The order controls are created in, which is their tab order: the
@@ -87,7 +110,7 @@ const TMainForm::HandlerEntry TMainForm::kHandlers[] = {
     {"btnAboutClick", &TMainForm::btnAboutClick},
 };
 
-TMainForm::TMainForm(HINSTANCE instance)
+TMainForm::TMainForm(HINSTANCE instance, HWND owner)
     : instance_(instance), lastFile_(Widen(design::kOpenDialog.initialFile)) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -102,7 +125,7 @@ TMainForm::TMainForm(HINSTANCE instance)
   }
   const design::Form& form = design::kForm;
   ::CreateWindowExW(0, kClassName, Widen(form.caption).c_str(), kWindowStyle, form.left, form.top,
-                    form.width, form.height, nullptr, nullptr, instance_, this);
+                    form.width, form.height, owner, nullptr, instance_, this);
   if (!window_) throw Exception("Cannot create the main window: " + createError_);
 }
 
@@ -116,7 +139,27 @@ void TMainForm::Show(int showCommand) {
 }
 
 bool TMainForm::HandleDialogKey(MSG& message) {
-  return window_ && ::IsDialogMessageW(window_, &message);
+  if (!window_) return false;
+  return MoveAmongModeButtons(message) || ::IsDialogMessageW(window_, &message);
+}
+
+bool TMainForm::MoveAmongModeButtons(const MSG& message) {
+  if (message.message != WM_KEYDOWN) return false;
+  const bool forward = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
+  if (!forward && message.wParam != VK_UP && message.wParam != VK_LEFT) return false;
+  const design::Control* from = DesignOf(message.hwnd);
+  if (!from || from->kind != design::Kind::RadioButton) return false;
+  const std::string_view next = design::NextInArrowGroup(from->name, forward, [this](auto name) {
+    HWND control = ControlNamed(name);
+    return ::IsWindowVisible(control) && ::IsWindowEnabled(control);
+  });
+  HWND target = ControlNamed(next);
+  if (target == message.hwnd) return true;
+  // As the system does within a group: the focus first, which runs the
+  // button's enter event, then the click that checks it.
+  ::SetFocus(target);
+  if (!IsChecked(target)) ::SendMessageW(target, BM_CLICK, 0, 0);
+  return true;
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -158,6 +201,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NEXTDLGCTL:
       OnNextDlgCtl(wParam, LOWORD(lParam) != 0);
       return 0;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       return 0;
@@ -174,26 +220,50 @@ void TMainForm::OnCreate() {
       throw Exception("No handler " + std::string(control.handler));
     }
   }
-  const design::Form& form = design::kForm;
-  font_.reset(::CreateFontW(form.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            Widen(form.fontName).c_str()));
-  for (std::size_t index : CreationOrder()) CreateControl(index);
+  const std::vector<std::size_t> order = CreationOrder();
+  const design::Control* previous = nullptr;
+  for (std::size_t index : order) {
+    CreateControl(index, StartsGroup(design::kControls[index], previous));
+    previous = &design::kControls[index];
+  }
+  FitFontToCaptions();
+  ::DragAcceptFiles(window_, TRUE);
 }
 
-void TMainForm::CreateControl(std::size_t index) {
+void TMainForm::FitFontToCaptions() {
+  UseFont(design::FittingStretch([this](int stretch) {
+    UseFont(stretch);
+    return AllCaptionsFit();
+  }));
+}
+
+void TMainForm::UseFont(int stretch) {
+  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch));
+  for (HWND control : controls_) {
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+  }
+  font_ = std::move(font);  // The one the controls had goes only now.
+}
+
+bool TMainForm::AllCaptionsFit() const {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (!CaptionFits(controls_[i], design::kControls[i].kind)) return false;
+  }
+  return true;
+}
+
+void TMainForm::CreateControl(std::size_t index, bool startsGroup) {
   const design::Control& control = design::kControls[index];
   HWND parent = control.parent.empty() ? window_ : ControlNamed(control.parent);
   DWORD style = WS_CHILD | WS_VISIBLE | StyleOf(control.kind);
   if (control.tabStop) style |= WS_TABSTOP;
+  if (startsGroup) style |= WS_GROUP;
   if (!control.enabled) style |= WS_DISABLED;
   HWND handle = ::CreateWindowExW(
       ExtendedStyleOf(control.kind), ClassOf(control.kind), Widen(control.caption).c_str(), style,
       control.left, control.top, control.width, control.height, parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), instance_, nullptr);
   if (!handle) throw Exception("Cannot create the control " + std::string(control.name));
-  ::SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
   if (control.checked) ::SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
   controls_[index] = handle;
 }
@@ -235,6 +305,15 @@ void TMainForm::OnNextDlgCtl(WPARAM target, bool isHandle) {
   if (next) ::SetFocus(next);
 }
 
+void TMainForm::OnDropFiles(HDROP drop) {
+  const std::unique_ptr<std::remove_pointer_t<HDROP>, DropFinisher> finished(drop);
+  // One file, nothing else: several files or a folder change nothing.
+  if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return;
+  std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+  path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  if (IsFile(path)) ChooseRomFile(path);
+}
+
 void TMainForm::OnDestroy() {
   ::PostQuitMessage(0);
 }
@@ -273,12 +352,19 @@ void TMainForm::btnFindClick() {
   dialog.lpstrFilter = filter.c_str();
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = kOpenFileBuffer;
-  dialog.Flags = OFN_EXPLORER | (design.hideReadOnly ? OFN_HIDEREADONLY : 0) |
+  // OFN_NOCHANGEDIR: the dialog would otherwise move the working directory
+  // to the folder it was in, on OK and on Cancel alike, and a relative path
+  // in the box would then name a file there.
+  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (design.hideReadOnly ? OFN_HIDEREADONLY : 0) |
                  (design.pathMustExist ? OFN_PATHMUSTEXIST : 0) |
                  (design.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
                  (design.resizable ? OFN_ENABLESIZING : 0);
   if (!::GetOpenFileNameW(&dialog)) return;  // Cancelled: nothing changes.
-  lastFile_ = file.data();
+  ChooseRomFile(file.data());
+}
+
+void TMainForm::ChooseRomFile(const std::wstring& path) {
+  lastFile_ = path;
   ::SetWindowTextW(ControlNamed("txbRomName"), lastFile_.c_str());
 }
 
@@ -310,8 +396,12 @@ void TMainForm::CheckRadio(HWND chosen) {
   for (std::size_t i = 0; i < controls_.size(); ++i) {
     if (design::kControls[i].kind != design::Kind::RadioButton) continue;
     if (::GetParent(controls_[i]) != parent) continue;
-    ::SendMessageW(controls_[i], BM_SETCHECK, controls_[i] == chosen ? BST_CHECKED : BST_UNCHECKED,
-                   0);
+    const bool checked = controls_[i] == chosen;
+    ::SendMessageW(controls_[i], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    // Tab reaches the mode buttons at the checked one.
+    const LONG_PTR style = ::GetWindowLongPtrW(controls_[i], GWL_STYLE);
+    ::SetWindowLongPtrW(controls_[i], GWL_STYLE,
+                        checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
   }
 }
 

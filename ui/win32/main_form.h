@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <shellapi.h>
 
 #include <array>
 #include <memory>
@@ -20,8 +22,9 @@ namespace quillane::win32 {
 class TMainForm {
  public:
   /// Registers the window class and creates the window with its controls,
-  /// hidden. Throws Exception when the system refuses.
-  explicit TMainForm(HINSTANCE instance);
+  /// hidden, owned by `owner` (the application window) when one is given.
+  /// Throws Exception when the system refuses.
+  explicit TMainForm(HINSTANCE instance, HWND owner = nullptr);
   ~TMainForm();
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
@@ -32,6 +35,13 @@ class TMainForm {
   /// Keyboard navigation between the controls (Tab, arrows, Enter);
   /// true when `message` was used up by it.
   bool HandleDialogKey(MSG& message);
+
+  /// The window itself.
+  HWND Handle() const { return window_; }
+
+  /// The control made from the design's row `name`. Throws Exception when
+  /// there is none.
+  HWND ControlNamed(std::string_view name) const;
 
  private:
   using Handler = void (TMainForm::*)();
@@ -51,6 +61,7 @@ class TMainForm {
   void OnCommand(int id, HWND control, UINT code);
   void OnActivate(UINT state);
   void OnNextDlgCtl(WPARAM target, bool isHandle);
+  void OnDropFiles(HDROP drop);
   void OnDestroy();
 
   // The design's event handlers.
@@ -63,11 +74,20 @@ class TMainForm {
   void btnAboutClick();
 
   void SetPatchGroupEnabled(bool enabled);
-  void CreateControl(std::size_t index);
+  void CreateControl(std::size_t index, bool startsGroup);
+  /// Gives every control the design font, narrowed as little as it takes
+  /// for each caption to fit its control.
+  void FitFontToCaptions();
+  void UseFont(int stretch);
+  bool AllCaptionsFit() const;
+  /// Moves among the mode buttons in their order on screen for an arrow
+  /// key; true when `message` was one, pressed on a mode button.
+  bool MoveAmongModeButtons(const MSG& message);
+  /// Puts `path` in the path box; the open-file dialog opens on it next.
+  void ChooseRomFile(const std::wstring& path);
   void RunHandler(std::string_view name);
   void CheckRadio(HWND chosen);
   TRunState ReadState() const;
-  HWND ControlNamed(std::string_view name) const;
   const design::Control* DesignOf(HWND control) const;
 
   static const HandlerEntry kHandlers[];

@@ -1,0 +1,72 @@
+# Sourced by scripts/test-win32 after its own steps, with Wine and the X
+# display running: Quillane.exe driven as a person would, and its captions
+# in a Wine prefix without Wine's fonts.
+#   1. "Find ROM...", into the folder sub, Cancel: "Patch!" (No, OK) then
+#      patches ff6.smc of the folder the program started in, not sub's
+#   2. every caption fits its control where "MS Sans Serif" is missing
+
+echo "-- Quillane.exe: Find ROM..., a folder down, Cancel, Patch!"
+steps="$work/steps"
+mkdir -p "$steps/sub"
+cp "$work/original.smc" "$steps/ff6.smc"
+cp "$work/original.smc" "$steps/sub/ff6.smc"
+# The dialog may open in the folder it was used in last; the whole path of
+# sub takes it there from anywhere.
+sub="$("$WINE" winepath -w "$steps/sub" 2>/dev/null | tr -d '\r')"
+(cd "$steps" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
+gui_pid=$!
+window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+xdotool windowfocus --sync "$window"
+# The focus starts on "All available fixes"; two tabs reach "Find ROM...".
+xdotool key --delay 100 Tab Tab space
+wait_for_window '^Open$' 30 >/dev/null
+# A folder's path and Enter open that folder in the dialog.
+xdotool type --delay 50 "$sub"
+xdotool key Return
+sleep 1
+# Cancel; a first Escape may only close the list of names the box offers.
+for _ in 1 2 3; do
+  xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 || break
+  xdotool key Escape
+  sleep 1
+done
+wait_until_gone '^Open$'
+xdotool windowfocus --sync "$window"
+xdotool key --delay 100 Tab space
+wait_for_window '^Confirm$' 30 >/dev/null
+xdotool key alt+n
+wait_for_window '^Quillane 1.2$' 120 >/dev/null
+xdotool key Return
+wait_until_gone '^Quillane 1.2$'
+cmp "$steps/sub/ff6.smc" "$work/original.smc" || fail "sub/ff6.smc was patched"
+cmp "$steps/ff6.smc" "$work/expected.smc" || fail "ff6.smc of the start folder is not the expected image"
+xdotool windowfocus --sync "$window"
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$gui_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
+wait "$gui_pid" || fail "Quillane.exe ended with status $?"
+gui_pid=""
+echo "The relative path named the start folder's file after the dialog was cancelled elsewhere"
+
+echo "-- The captions without Wine's fonts"
+# A copy of the prefix, made once, with Wine's fonts taken out again: the
+# system then stands another face in for "MS Sans Serif".
+fontless="$QUILLANE_WINE_BUILD/wine-fontless"
+if [[ ! -f "$fontless/.quillane-fontless" ]]; then
+  rm -rf "$fontless"
+  cp -a "$WINEPREFIX" "$fontless"
+  for font in /usr/share/wine/fonts/*; do
+    rm -f "$fontless/drive_c/windows/Fonts/$(basename "$font")"
+  done
+  touch "$fontless/.quillane-fontless"
+fi
+(cd "$QUILLANE_WINE_BUILD/tests" &&
+  WINEPREFIX="$fontless" "$WINE" ./quillane_window_tests.exe --gtest_filter='*CaptionFits*') \
+  >"$tmp/fontless" 2>&1 || true
+WINEPREFIX="$fontless" "$WINESERVER" -k 2>/dev/null || true
+grep "font:" "$tmp/fontless" || true
+grep -q '\[  PASSED  \] 1 test' "$tmp/fontless" ||
+  fail "captions without Wine's fonts: $(cat "$tmp/fontless")"
