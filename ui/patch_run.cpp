@@ -46,10 +46,6 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
 
 }  // namespace
 
-std::int64_t OffsetShiftFor(std::uint64_t size) {
-  return OffsetShift(LayoutBySize(size).value_or(Layout::CopierHeader));
-}
-
 std::vector<std::string> PatchKeys(const TRunState& state) {
   std::vector<std::string> keys;
   if (state.SpecificChecked) {

@@ -52,11 +52,6 @@ inline constexpr const char* kBackupQuestion = "Do you want to save a backup?";
 inline constexpr const char* kPatchedSuffix = " patched succesfully";
 inline constexpr const char* kUnsuccessfulPrefix = "Patch unsuccessful: ";
 
-/// The offset shift that the size of an image alone gives: -512 for a
-/// nonzero whole number of 32 KiB, else 0. The run itself also looks at
-/// the content where the size tells nothing (DecideLayout).
-std::int64_t OffsetShiftFor(std::uint64_t size);
-
 /// The patch keys the checked mode applies, in order.
 std::vector<std::string> PatchKeys(const TRunState& state);
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "patcher/layout.h"
 #include "patcher/patcher.h"
 #include "tests/qt/form_fixture.h"
 #include "tests/test_util.h"
@@ -40,7 +41,9 @@ Bytes PatchedDirectly(const Bytes& image, const QStringList& keys) {
   const std::string path = dir.File("expected.smc");
   WriteAll(path, image);
   {
-    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches(), OffsetShiftFor(image.size()));
+    // The images here have sizes that tell their layout.
+    const std::int64_t shift = OffsetShift(LayoutBySize(image.size()).value());
+    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches(), shift);
     for (const QString& key : keys) patcher.ApplyPatch(key.toStdString());
   }
   return ReadAll(path);
