@@ -39,6 +39,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known) {
   std::unique_ptr<File> file = files.OpenShared(path);
+  CheckIsImage(path, file->Size());
   const std::vector<std::uint8_t> content = ReadWhole(*file);
   ImageReport report;
   report.file = path;

@@ -38,6 +38,12 @@ std::uint64_t Evidence(std::span<const std::uint8_t> image, Layout layout,
 
 }  // namespace
 
+void CheckIsImage(const std::string& path, std::uint64_t size) {
+  if (size < kMinImageSize) {
+    throw Exception(path + " is not a ROM image (" + std::to_string(size) + " bytes)");
+  }
+}
+
 std::int64_t OffsetShift(Layout layout) {
   return layout == Layout::NoCopierHeader ? -kCopierHeaderSize : 0;
 }

@@ -16,6 +16,13 @@ enum class Layout { CopierHeader, NoCopierHeader };
 
 inline constexpr std::int64_t kCopierHeaderSize = 512;
 
+/// One bank: no image the built-in patches fit is smaller.
+inline constexpr std::uint64_t kMinImageSize = 32 * 1024;
+
+/// Refuses a file too small to be an image: throws "<path> is not a ROM
+/// image (<size> bytes)" when `size` is below kMinImageSize.
+void CheckIsImage(const std::string& path, std::uint64_t size);
+
 /// The whole patches standing at a layout must write at least this many
 /// bytes to count as evidence for it: one matching byte proves nothing,
 /// sixteen can't match by chance.

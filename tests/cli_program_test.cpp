@@ -244,6 +244,22 @@ TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
   EXPECT_EQ(missing.err, "Rom file does not exist!\n");
 }
 
+TEST_F(CliProgramTest, CheckRefusesAFileTooSmallToBeAnImage) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{6}, std::size_t{100},
+                                 std::size_t{32767}}) {
+    WriteAll(rom, test::Pattern(size, 3));
+    Outcome check = RunCli(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, 1) << size;
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, "ff6.smc is not a ROM image (" + std::to_string(size) + " bytes)\n");
+    EXPECT_EQ(ReadAll(rom).size(), size);
+  }
+  WriteAll(rom, test::Pattern(32768, 3));  // One whole bank is an image.
+  Outcome bank = RunCli(dir.path(), {"--check"});
+  EXPECT_EQ(bank.status, 0) << bank.err;
+  EXPECT_NE(bank.out.find("size: 32768 bytes\nlayout: no copier header\n"), std::string::npos);
+}
+
 TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {
   Outcome run = RunCli(dir.path(), {"--fixes", "equip,vanish", "--output", "out.smc"});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -34,6 +34,21 @@ TEST(Layout, TheSizeTellsAtWholeBanksAndAtWholeBanksAndAHeader) {
   EXPECT_EQ(OffsetShift(Layout::CopierHeader), 0);
 }
 
+TEST(Layout, AFileSmallerThanOneBankIsNoImage) {
+  for (const std::uint64_t size : {0ull, 6ull, 100ull, 32767ull}) {
+    try {
+      CheckIsImage("dir/x.smc", size);
+      ADD_FAILURE() << size << " bytes taken for an image";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "dir/x.smc is not a ROM image (" + std::to_string(size) + " bytes)");
+    }
+  }
+  for (const std::uint64_t size : {32768ull, 33280ull, 3258939ull, 1ull << 40}) {
+    EXPECT_NO_THROW(CheckIsImage("x.smc", size)) << size;
+  }
+}
+
 class LayoutByContentTest : public ::testing::Test {
  protected:
   /// Writes `image`, applies each (key, layout) to it, and decides its layout.
