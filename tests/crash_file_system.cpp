@@ -7,24 +7,31 @@
 namespace quillane::test {
 
 struct CrashFileSystem::Node {
-  Bytes seen;                      ///< What reads give now.
-  Bytes durable;                   ///< What the disk holds.
-  std::set<std::size_t> dirty;     ///< Pages written since the last push.
-  std::size_t writes = 0;          ///< Positioned writes so far.
+  PagedBytes seen;     ///< What reads give now.
+  PagedBytes durable;  ///< What the disk holds.
+  std::size_t writes = 0;
   bool exclusive = false;
   int shared = 0;
 
-  /// The disk's bytes after a cut, keeping the dirty pages `keep` says.
+  /// True when page `index` was written since the last push: what it holds
+  /// on the disk after a cut is either page.
+  bool Dirty(std::size_t index) const {
+    return index < seen.PageCount() && !seen.SharesPage(durable, index);
+  }
+  std::size_t DirtyPages() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < durable.PageCount(); ++i) count += Dirty(i);
+    return count;
+  }
+
+  /// The disk's bytes after a cut, keeping the dirty pages `keep` says; the
+  /// size is the one last pushed.
   template <typename Keep>
-  Bytes AfterCut(Keep keep) const {
-    Bytes bytes = durable;
+  PagedBytes AfterCut(Keep keep) const {
+    PagedBytes bytes = durable;
     std::size_t index = 0;
-    for (std::size_t page : dirty) {
-      const bool kept = keep(index++);
-      const std::size_t begin = page * kPageSize;
-      if (!kept || begin >= bytes.size()) continue;
-      const std::size_t end = std::min({begin + kPageSize, bytes.size(), seen.size()});
-      if (end > begin) std::memcpy(bytes.data() + begin, seen.data() + begin, end - begin);
+    for (std::size_t i = 0; i < durable.PageCount(); ++i) {
+      if (Dirty(i) && keep(index++)) bytes.TakePage(seen, i);
     }
     return bytes;
   }
@@ -57,29 +64,26 @@ class CrashFile : public File {
     files_.Step();
     ++node_->writes;
     Put(offset, data);
+    files_.Done();
   }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     if (files_.PowerIsCut()) throw PowerCut{};
-    const Bytes& seen = node_->seen;
-    if (offset >= seen.size()) return 0;
-    const std::size_t count =
-        std::min<std::size_t>(data.size(), seen.size() - static_cast<std::size_t>(offset));
-    std::memcpy(data.data(), seen.data() + offset, count);
-    return count;
+    return node_->seen.Read(offset, data);
   }
 
   std::size_t Write(std::span<const std::uint8_t> data) override {
     files_.Step();
     Put(appendAt_, data);
     appendAt_ += data.size();
+    files_.Done();
     return data.size();
   }
 
   void CommitToDisk() override {
     files_.Step();
     node_->durable = node_->seen;
-    node_->dirty.clear();
+    files_.Done();
   }
 
   std::uint64_t Size() override { return node_->seen.size(); }
@@ -87,15 +91,7 @@ class CrashFile : public File {
 
  private:
   void Put(std::uint64_t offset, std::span<const std::uint8_t> data) {
-    if (data.empty()) return;
-    Bytes& seen = node_->seen;
-    const std::size_t end = static_cast<std::size_t>(offset) + data.size();
-    if (seen.size() < end) seen.resize(end, 0);
-    std::memcpy(seen.data() + offset, data.data(), data.size());
-    for (std::size_t page = static_cast<std::size_t>(offset) / CrashFileSystem::kPageSize;
-         page * CrashFileSystem::kPageSize < end; ++page) {
-      node_->dirty.insert(page);
-    }
+    node_->seen.Write(offset, data);
   }
 
   CrashFileSystem& files_;
@@ -106,6 +102,18 @@ class CrashFile : public File {
 };
 
 }  // namespace
+
+Disk DiskOf(const std::map<std::string, Bytes>& files) {
+  Disk disk;
+  for (const auto& [name, bytes] : files) disk[name] = PagedBytes(bytes);
+  return disk;
+}
+
+std::optional<PagedBytes> FileOn(const Disk& disk, const std::string& name) {
+  auto found = disk.find(name);
+  if (found == disk.end()) return std::nullopt;
+  return found->second;
+}
 
 CrashFileSystem::CrashFileSystem(const Disk& disk, std::size_t cutAfter) : cutAfter_(cutAfter) {
   for (const auto& [name, bytes] : disk) {
@@ -124,6 +132,10 @@ void CrashFileSystem::Step() {
     throw PowerCut{};
   }
   ++operations_;
+}
+
+void CrashFileSystem::Done() {
+  if (observer_) observer_();
 }
 
 std::size_t CrashFileSystem::WritesTo(const std::string& name) const {
@@ -158,6 +170,7 @@ TempFile CrashFileSystem::CreateTemporaryBeside(const std::string& beside, std::
   NameChange change{NameChange::Create, path, {}, node};
   ApplyChange(names_, change);
   pending_.push_back(change);
+  Done();
   return {std::make_unique<CrashFile>(*this, node, beside, true), path};
 }
 
@@ -167,6 +180,7 @@ bool CrashFileSystem::Replace(const std::string& from, const std::string& to) {
   NameChange change{NameChange::Move, from, to, nullptr};
   ApplyChange(names_, change);
   pending_.push_back(change);
+  Done();
   return true;
 }
 
@@ -174,6 +188,7 @@ void CrashFileSystem::SyncFolderOf(const std::string&) {
   Step();
   durableNames_ = names_;
   pending_.clear();
+  Done();
 }
 
 void CrashFileSystem::Remove(const std::string& path) noexcept {
@@ -186,6 +201,11 @@ void CrashFileSystem::Remove(const std::string& path) noexcept {
   NameChange change{NameChange::Remove, path, {}, nullptr};
   ApplyChange(names_, change);
   pending_.push_back(change);
+  try {
+    Done();
+  } catch (...) {
+    // An observer's failure shows in its own report; a removal can't throw.
+  }
 }
 
 bool CrashFileSystem::FileExists(const std::string& path) {
@@ -220,10 +240,9 @@ void CrashFileSystem::ApplyChange(Names& names, const NameChange& change) {
   }
 }
 
-Disk CrashFileSystem::Visible() const {
-  Disk disk;
-  for (const auto& [name, node] : names_) disk[name] = node->seen;
-  return disk;
+const PagedBytes* CrashFileSystem::Seen(const std::string& name) const {
+  auto found = names_.find(name);
+  return found == names_.end() ? nullptr : &found->second->seen;
 }
 
 std::uint64_t CrashFileSystem::PossibleStates() const {
@@ -231,7 +250,7 @@ std::uint64_t CrashFileSystem::PossibleStates() const {
   std::set<const Node*> nodes;
   for (const auto& [name, node] : names_) nodes.insert(node.get());
   for (const auto& [name, node] : durableNames_) nodes.insert(node.get());
-  for (const Node* node : nodes) dirtyPages += node->dirty.size();
+  for (const Node* node : nodes) dirtyPages += node->DirtyPages();
   if (dirtyPages >= 40) return UINT64_MAX;
   return (pending_.size() + 1) << dirtyPages;
 }
@@ -244,7 +263,7 @@ Disk CrashFileSystem::StateOf(std::size_t namesKept, std::uint64_t pageChoice, b
   std::map<const Node*, std::size_t> firstBit;
   std::size_t bits = 0;
   for (const auto& [name, node] : names) {
-    if (firstBit.emplace(node.get(), bits).second) bits += node->dirty.size();
+    if (firstBit.emplace(node.get(), bits).second) bits += node->DirtyPages();
   }
   Disk disk;
   for (const auto& [name, node] : names) {

@@ -1,7 +1,7 @@
 // A file system in memory that knows what a power cut would leave on the
 // disk, in the way crash-consistency harnesses model one:
 //   - data written since a file was last pushed to the disk may be lost or
-//     kept, in whole pages, in any combination;
+//     kept, in whole pages of 4096 bytes, in any combination;
 //   - a change of a file's size is kept only once the file is pushed;
 //   - a name made, moved or removed is kept only once its folder is
 //     flushed; names not yet flushed are kept in the order they were made
@@ -12,13 +12,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/paged_bytes.h"
 #include "tests/test_util.h"
 
 namespace quillane::test {
@@ -26,14 +29,18 @@ namespace quillane::test {
 /// Thrown when the power goes: not an Exception, so no front end catches it.
 struct PowerCut {};
 
-/// What a disk holds: every file's bytes by name.
-using Disk = std::map<std::string, Bytes>;
+/// What a disk holds: every file's bytes by name. States share the pages
+/// that a cut leaves as they were.
+using Disk = std::map<std::string, PagedBytes>;
+
+/// A disk of the given files.
+Disk DiskOf(const std::map<std::string, Bytes>& files);
+
+/// The bytes of `name` on `disk`, or nothing when it has no such file.
+std::optional<PagedBytes> FileOn(const Disk& disk, const std::string& name);
 
 class CrashFileSystem : public FileSystem {
  public:
-  /// The unit in which unflushed data survive or are lost.
-  static constexpr std::size_t kPageSize = 4096;
-
   /// Starts from `disk`, all of it on the disk. The power goes just before
   /// operation number `cutAfter` + 1, if there is one.
   explicit CrashFileSystem(const Disk& disk, std::size_t cutAfter = SIZE_MAX);
@@ -45,14 +52,17 @@ class CrashFileSystem : public FileSystem {
   /// Positioned writes so far to the file now named `name`.
   std::size_t WritesTo(const std::string& name) const;
 
-  /// What the files hold now, as every program sees them.
-  Disk Visible() const;
+  /// What the file `name` holds now, as every program sees it; null when
+  /// there is none.
+  const PagedBytes* Seen(const std::string& name) const;
   /// How many disk states a cut now could leave (saturating).
   std::uint64_t PossibleStates() const;
   /// Disk states a cut now could leave: all of them when there are at most
   /// `limit`; otherwise `limit` of them, the two extremes (everything
   /// unflushed lost, everything kept) first, the rest drawn from `random`.
   std::vector<Disk> StatesAfterCut(std::size_t limit, std::mt19937_64& random) const;
+  /// The state a cut now leaves when it loses everything not yet flushed.
+  Disk StateKeepingNothingUnflushed() const { return StateOf(0, 0, true, nullptr); }
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
@@ -66,8 +76,14 @@ class CrashFileSystem : public FileSystem {
 
   struct Node;  ///< One file's bytes, as seen and as on the disk.
 
+  /// Called after every operation that changed the disk, while the
+  /// power is on: a cut just then leaves what StatesAfterCut() gives.
+  void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
+
   /// Counts an operation; throws PowerCut once the power is gone.
   void Step();
+  /// Tells the observer that an operation is done.
+  void Done();
 
  private:
   /// A change of names not yet on the disk.
@@ -90,6 +106,7 @@ class CrashFileSystem : public FileSystem {
   std::size_t cutAfter_;
   bool cut_ = false;
   int temporaries_ = 0;
+  std::function<void()> observer_;
 };
 
 }  // namespace quillane::test
