@@ -225,6 +225,22 @@ TEST_F(CliProgramTest, CheckKnowsTheStandInWithoutItsHeader) {
                               "Quillane stand-in image, without copier header", "not applied"));
 }
 
+TEST_F(CliProgramTest, CheckAfterEquipAloneShowsMainNotApplied) {
+  for (const bool bare : {false, true}) {
+    MakeStandIn(rom, bare);
+    ASSERT_EQ(RunCli(dir.path(), {"--fixes", "equip", "--no-backup"}).status, 0);
+    const Outcome check = RunCli(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    const std::string layout = bare ? "no copier header" : "copier header";
+    EXPECT_NE(check.out.find("layout: " + layout + "\n"), std::string::npos) << check.out;
+    // ALL holds EQUIP's six records among its twelve.
+    EXPECT_NE(check.out.find("main: not applied\nall: partly applied (6 of 12 records)\n"
+                             "cayenne: not applied\nequip: applied\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   {
     std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
