@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::uint64_t kBankSize = 32 * 1024;
 
-/// Past this no IPS record can write: the largest offset and the longest record.
-constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
-
 std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
                                          std::span<const std::string> keys) {
   std::vector<LoadedPatch> usable;

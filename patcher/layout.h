@@ -16,6 +16,10 @@ enum class Layout { CopierHeader, NoCopierHeader };
 
 inline constexpr std::int64_t kCopierHeaderSize = 512;
 
+/// Past this no IPS record can write (the largest offset and the longest
+/// record), so this much of an image's start is all that patches can reach.
+inline constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
+
 /// One bank: no image the built-in patches fit is smaller.
 inline constexpr std::uint64_t kMinImageSize = 32 * 1024;
 

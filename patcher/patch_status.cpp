@@ -52,15 +52,16 @@ class WrittenImage {
     for (std::size_t p = 0; p < patches.size(); ++p) {
       for (const IpsRecord& record : patches[p].records) {
         const std::int64_t start = static_cast<std::int64_t>(record.offset) + shift;
-        placed_.push_back({&patches[p], &record, p, start,
-                           start + static_cast<std::int64_t>(Length(record))});
+        placed_.push_back(
+            {&patches[p], &record, p, start, start + static_cast<std::int64_t>(Length(record))});
         longest_ = std::max<std::int64_t>(longest_, static_cast<std::int64_t>(Length(record)));
       }
     }
     byStart_.resize(placed_.size());
     for (std::size_t i = 0; i < byStart_.size(); ++i) byStart_[i] = i;
-    std::stable_sort(byStart_.begin(), byStart_.end(),
-                     [&](std::size_t a, std::size_t b) { return placed_[a].start < placed_[b].start; });
+    std::stable_sort(byStart_.begin(), byStart_.end(), [&](std::size_t a, std::size_t b) {
+      return placed_[a].start < placed_[b].start;
+    });
   }
 
   const std::vector<PlacedRecord>& Records() const { return placed_; }
@@ -87,8 +88,9 @@ class WrittenImage {
     const PlacedRecord& own = placed_[n];
     // Only a record starting less than the longest record's length before
     // `own` can reach into it.
-    auto from = std::lower_bound(byStart_.begin(), byStart_.end(), own.start - longest_ + 1,
-                                 [&](std::size_t i, std::int64_t at) { return placed_[i].start < at; });
+    auto from =
+        std::lower_bound(byStart_.begin(), byStart_.end(), own.start - longest_ + 1,
+                         [&](std::size_t i, std::int64_t at) { return placed_[i].start < at; });
     std::vector<std::size_t> later;
     for (auto it = from; it != byStart_.end() && placed_[*it].start < own.end; ++it) {
       if (*it > n && placed_[*it].end > own.start) later.push_back(*it);
@@ -117,8 +119,7 @@ LoadedPatch LoadChecked(const PatchSource& patches, const std::string& key) {
   return patch;
 }
 
-std::vector<StandingRecord> StandingRecords(std::span<const std::uint8_t> image,
-                                            std::int64_t shift,
+std::vector<StandingRecord> StandingRecords(std::span<const std::uint8_t> image, std::int64_t shift,
                                             std::span<const LoadedPatch> patches) {
   const WrittenImage written(image, shift, patches);
   std::vector<StandingRecord> standing;

@@ -105,7 +105,9 @@ class LayoutByContentTest : public ::testing::Test {
 
   static std::vector<PatchStatus> Statuses(const Bytes& image, Layout layout) {
     std::vector<LoadedPatch> loaded;
-    for (const std::string& key : BuiltinPatchKeys()) loaded.push_back(LoadChecked(BuiltinPatches(), key));
+    for (const std::string& key : BuiltinPatchKeys()) {
+      loaded.push_back(LoadChecked(BuiltinPatches(), key));
+    }
     return PatchStatuses(image, OffsetShift(layout), loaded);
   }
 
