@@ -4,6 +4,7 @@
 // shared opens for reading, which share reading with one another alone.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,6 +15,12 @@ namespace {
 
 using win32::ErrorText;
 using win32::Widen;
+
+/// How much one ReadFile asks for: what is left, or a gigabyte at most, so
+/// the count always fits in a DWORD.
+DWORD ReadPiece(std::size_t left) {
+  return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30));
+}
 
 /// Owns a file handle.
 class Win32File : public File {
@@ -43,8 +50,7 @@ class Win32File : public File {
       at.Offset = static_cast<DWORD>(offset + done);
       at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
       DWORD got = 0;
-      if (!::ReadFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &got,
-                      &at)) {
+      if (!::ReadFile(handle_, data.data() + done, ReadPiece(data.size() - done), &got, &at)) {
         DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         throw Exception("Cannot read file " + path_ + ": " + ErrorText(error));

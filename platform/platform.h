@@ -142,6 +142,28 @@ struct Digests {
 /// Throws "Cannot compute SHA-1: <reason>" when the system can't.
 Digests DigestsOf(std::span<const std::uint8_t> data);
 
+/// The same digests of data given in pieces, one after another, so a large
+/// file can be hashed without being held in memory whole.
+class DigestStream {
+ public:
+  /// Throws "Cannot compute SHA-1: <reason>" when the system can't.
+  DigestStream();
+  ~DigestStream();
+  DigestStream(const DigestStream&) = delete;
+  DigestStream& operator=(const DigestStream&) = delete;
+
+  /// Adds the next piece. Throws "Cannot compute SHA-1: <reason>".
+  void Update(std::span<const std::uint8_t> data);
+
+  /// The digests of every piece added, as DigestsOf of them joined; the
+  /// stream takes no more pieces after this.
+  Digests Finish();
+
+ private:
+  struct State;  ///< The system's hash object.
+  std::unique_ptr<State> state_;
+};
+
 /// The program's arguments, without its name, in UTF-8.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
