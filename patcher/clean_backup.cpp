@@ -47,14 +47,14 @@ std::vector<LoadedPatch> LoadAll(const PatchSource& patches, std::span<const std
   return loaded;
 }
 
-/// True when no record of `patches` stands in `file` at its own layout.
+/// True when every patch of `patches` reads "not applied" in `file` at its own layout.
 bool NoPatchStands(File& file, const PatchSource& source, std::span<const std::string> keys,
                    std::span<const LoadedPatch> patches) {
   const Layout layout = DecideLayout(file, source, keys);
   std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(file.Size(), kReach)));
   content.resize(file.ReadAt(0, content));
   for (const PatchStatus& status : PatchStatuses(content, OffsetShift(layout), patches)) {
-    if (status.standing > 0) return false;
+    if (status.Whole() || status.standingNonZero > 0) return false;
   }
   return true;
 }
