@@ -25,18 +25,29 @@ class WrittenStretches {
       }
     }
     std::sort(stretches_.begin(), stretches_.end());
+    Join();
   }
 
   /// True when some record writes the byte at `offset`. Asked in rising order.
   bool Covers(std::uint64_t offset) {
     while (next_ < stretches_.size() && stretches_[next_].second <= offset) ++next_;
-    for (std::size_t i = next_; i < stretches_.size() && stretches_[i].first <= offset; ++i) {
-      if (offset < stretches_[i].second) return true;
-    }
-    return false;
+    return next_ < stretches_.size() && stretches_[next_].first <= offset;
   }
 
  private:
+  /// Makes the sorted stretches disjoint, joining those that overlap or touch.
+  void Join() {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> joined;
+    for (const auto& stretch : stretches_) {
+      if (!joined.empty() && stretch.first <= joined.back().second) {
+        joined.back().second = std::max(joined.back().second, stretch.second);
+      } else {
+        joined.push_back(stretch);
+      }
+    }
+    stretches_ = std::move(joined);
+  }
+
   std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches_;
   std::size_t next_ = 0;
 };
@@ -73,6 +84,7 @@ bool ChangedOnlyByPatches(File& image, File& backup, WrittenStretches written) {
     const std::size_t old_count =
         offset < old ? static_cast<std::size_t>(std::min<std::uint64_t>(count, old - offset)) : 0;
     if (backup.ReadAt(offset, std::span(before).first(old_count)) != old_count) return false;
+    if (old_count == count && std::equal(now.begin(), now.begin() + count, before.begin())) continue;
     for (std::size_t i = 0; i < count; ++i) {
       const bool grown = i >= old_count;
       if (!grown && now[i] == before[i]) continue;

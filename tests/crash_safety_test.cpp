@@ -9,6 +9,7 @@
 // result byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -31,6 +32,13 @@ using test::PowerCut;
 constexpr const char* kRom = "ff6.smc";
 constexpr const char* kBackup = "ff6.smc.BAK";
 constexpr const char* kOutput = "out.smc";
+
+/// Every how many operations a cut is checked: 1, every one, unless
+/// QUILLANE_CRASH_EVERY asks for fewer (the sanitizer build, which is slow).
+std::size_t CheckEvery() {
+  const char* text = std::getenv("QUILLANE_CRASH_EVERY");
+  return text ? static_cast<std::size_t>(std::max(1, std::atoi(text))) : 1;
+}
 
 /// Disk states checked at each cut, and at the success message.
 constexpr std::size_t kStatesPerCut = 4;
@@ -216,7 +224,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     CrashDialogs dialogs(answer_);
     bool messageShown = false;
     files.SetObserver([&] {
-      if (HasFatalFailure()) return;
+      if (HasFatalFailure() || files.Operations() % CheckEvery() != 0) return;
       CheckCut(files, random);
       if (messageShown) CheckAtMessage(files, random);
     });
@@ -261,7 +269,9 @@ TEST_P(CrashSafetyTest, EveryCutLeavesTheOldFilesOrOnesARunAgainCompletes) {
     ASSERT_FALSE(HasFailure());
   }
   std::cout << Name(kind_) << ": " << operations << " operations, " << cuts_ << " cuts, "
-            << checked_ << " disk states checked, " << reruns_ << " of them run again\n";
+            << checked_ << " disk states checked, " << reruns_ << " of them run again"
+            << (CheckEvery() > 1 ? " (a cut after every " + std::to_string(CheckEvery()) + ")" : "")
+            << "\n";
 }
 
 std::vector<RunKind> AllKinds() {

@@ -52,13 +52,15 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
   CheckIsImage(state.RomName, source->Size());
   const Layout layout = DecideLayout(*source, patches, BuiltinPatchKeys());
-  TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
   {
-    TPatcher patcher(copy.TakeFile(), state.OutputName, patches, OffsetShift(layout));
-    ApplyAll(patcher, state);
-    patcher.CommitToDisk();
-  }
-  copy.MoveTo(state.OutputName);
+    TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
+    {
+      TPatcher patcher(copy.TakeFile(), state.OutputName, patches, OffsetShift(layout));
+      ApplyAll(patcher, state);
+      patcher.CommitToDisk();
+    }
+    copy.MoveTo(state.OutputName);
+  }  // An interrupt held back while the copy existed ends the run here.
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
   dialogs.ShowInformation(state.OutputName + kPatchedSuffix);
 }
