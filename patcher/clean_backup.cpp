@@ -1,6 +1,7 @@
 #include "patcher/clean_backup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "patcher/layout.h"
@@ -28,10 +29,14 @@ class WrittenStretches {
     Join();
   }
 
-  /// True when some record writes the byte at `offset`. Asked in rising order.
-  bool Covers(std::uint64_t offset) {
+  /// Where the stretch that holds the byte at `offset` ends, or 0 when no
+  /// record writes that byte. Asked in rising order.
+  std::uint64_t EndOfStretchAt(std::uint64_t offset) {
     while (next_ < stretches_.size() && stretches_[next_].second <= offset) ++next_;
-    return next_ < stretches_.size() && stretches_[next_].first <= offset;
+    if (next_ < stretches_.size() && stretches_[next_].first <= offset) {
+      return stretches_[next_].second;
+    }
+    return 0;
   }
 
  private:
@@ -70,6 +75,16 @@ bool NoPatchStands(File& file, const PatchSource& source, std::span<const std::s
   return true;
 }
 
+/// The first index from `from` on, before `to`, where `a` and `b` differ;
+/// `to` when they don't.
+std::size_t FirstDifference(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b,
+                            std::size_t from, std::size_t to) {
+  constexpr std::size_t kStride = 256;
+  while (from + kStride <= to && std::memcmp(&a[from], &b[from], kStride) == 0) from += kStride;
+  while (from < to && a[from] == b[from]) ++from;
+  return from;
+}
+
 /// True when `image` is `backup` with at least one byte changed, every
 /// change at a byte some record writes; past the backup's end the image
 /// holds only such bytes, or the zeros a file grows with.
@@ -77,25 +92,41 @@ bool ChangedOnlyByPatches(File& image, File& backup, WrittenStretches written) {
   const std::uint64_t old = backup.Size(), size = image.Size();
   if (size < old) return false;
   std::vector<std::uint8_t> now(kCompareBlock), before(kCompareBlock);
-  bool changed = false;
+  bool changed = size > old;
+  std::uint64_t skipTo = 0;  // Bytes before this are written by a record.
   for (std::uint64_t offset = 0; offset < size; offset += kCompareBlock) {
-    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, size - offset));
-    if (image.ReadAt(offset, std::span(now).first(count)) != count) return false;
-    const std::size_t old_count =
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, size - offset));
+    const std::size_t oldCount =
         offset < old ? static_cast<std::size_t>(std::min<std::uint64_t>(count, old - offset)) : 0;
-    if (backup.ReadAt(offset, std::span(before).first(old_count)) != old_count) return false;
-    if (old_count == count && std::equal(now.begin(), now.begin() + count, before.begin())) continue;
-    for (std::size_t i = 0; i < count; ++i) {
-      const bool grown = i >= old_count;
-      if (!grown && now[i] == before[i]) continue;
-      if (written.Covers(offset + i)) {
-        changed = changed || !grown;
+    if (image.ReadAt(offset, std::span(now).first(count)) != count ||
+        backup.ReadAt(offset, std::span(before).first(oldCount)) != oldCount) {
+      return false;
+    }
+    // Old bytes: a change must lie where a record writes.
+    std::size_t i = 0;
+    while (i < oldCount) {
+      if (offset + i < skipTo) {
+        i = static_cast<std::size_t>(std::min<std::uint64_t>(skipTo - offset, oldCount));
         continue;
       }
-      if (!grown || now[i] != 0) return false;
+      i = FirstDifference(now, before, i, oldCount);
+      if (i == oldCount) break;
+      skipTo = written.EndOfStretchAt(offset + i);
+      if (skipTo == 0) return false;
+      changed = true;
+    }
+    // Grown bytes: written by a record, or zeros.
+    for (i = oldCount; i < count; ++i) {
+      if (offset + i < skipTo) {
+        i = static_cast<std::size_t>(std::min<std::uint64_t>(skipTo - offset, count)) - 1;
+      } else if (now[i] != 0) {
+        skipTo = written.EndOfStretchAt(offset + i);
+        if (skipTo == 0) return false;
+      }
     }
   }
-  return changed || size > old;
+  return changed;
 }
 
 }  // namespace
