@@ -3,13 +3,22 @@
 # the 260 of a plain Windows path, patched with its backup beside it
 #   1. by quillane-cli.exe, given the whole path
 #   2. by Quillane.exe, the path typed into its box
-#   3. by Quillane.exe, the path picked in "Find ROM..."
+# (quillane_window_tests drops such a file onto the window. Wine's own
+# open-file dialog fails on a path this long, so "Find ROM..." is not
+# driven to one here.)
+
+# The Windows path of a Unix path inside $long: winepath gives at most 260
+# characters, so it is asked only for $long itself.
+windows_path() {
+  local inside="${1#"$long"}"
+  echo "$("$WINE" winepath -w "$long" 2>/dev/null | tr -d '\r')${inside//\//\\}"
+}
 
 # Makes, under the folder $1, folders whose Windows path together with
 # "\ff6.smc" is $2 characters long, and prints the last one's Unix path.
 make_long_folder() {
   local folder="$1" windows part
-  windows="$("$WINE" winepath -w "$folder" 2>/dev/null | tr -d '\r')"
+  windows="$(windows_path "$folder")"
   part="$(printf 'd%.0s' $(seq 60))"
   while ((${#windows} + 1 + ${#part} + 1 + 8 < $2)); do
     folder="$folder/$part"
@@ -18,11 +27,6 @@ make_long_folder() {
   part="$(printf 'e%.0s' $(seq $(($2 - ${#windows} - 1 - 8))))"
   mkdir -p "$folder/$part"
   echo "$folder/$part"
-}
-
-# The Windows path of a Unix path.
-windows_path() {
-  "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'
 }
 
 # The names in folder $1, on one line.
@@ -67,26 +71,6 @@ cmp "$folder/ff6.smc" "$work/expected.smc" || fail "the typed long path's image 
 cmp "$folder/ff6.smc.BAK" "$work/original.smc" || fail "the typed long path's backup is not the original"
 [[ "$(names_in "$folder")" == "ff6.smc ff6.smc.BAK " ]] || fail "left beside it: $(names_in "$folder")"
 
-echo "-- Quillane.exe: a path of 300 characters picked in Find ROM..., Patch!, No"
-cp "$work/original.smc" "$folder/second.smc"
-second="${image%ff6.smc}second.smc"
-xdotool windowfocus --sync "$window"
-# The focus is back on "Patch!"; one tab back is "Find ROM...".
-xdotool key --delay 100 shift+Tab space
-wait_for_window '^Open$' 30 >/dev/null
-xdotool type --delay 5 "$second"
-xdotool key Return
-wait_until_gone '^Open$'
-xdotool windowfocus --sync "$window"
-xdotool key --delay 100 Tab space
-wait_for_window '^Confirm$' 30 >/dev/null
-xdotool key alt+n
-wait_for_window '^Quillane 1.2$' 120 >/dev/null
-xdotool key Return
-wait_until_gone '^Quillane 1.2$'
-cmp "$folder/second.smc" "$work/expected.smc" || fail "the picked long path's image is not the expected one"
-[[ "$(names_in "$folder")" == "ff6.smc ff6.smc.BAK second.smc " ]] ||
-  fail "left beside it: $(names_in "$folder")"
 xdotool windowfocus --sync "$window"
 xdotool key alt+F4
 for _ in $(seq 100); do

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/long_path-win32.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
 #include "tests/window_key_steps.h"
@@ -446,6 +447,25 @@ TEST_F(WindowTest, DroppingOneFileChoosesItAndFindRomOpensOnIt) {
   Pump(form);
   EXPECT_EQ(WindowTextOf(Control("txbRomName")), image.wstring());
   EXPECT_EQ(fs::current_path(), workingDirectory);
+}
+
+// Past the 260 characters of a plain path, the dropped file is chosen
+// whole. (Wine's open-file dialog fails on such a path, so "Find ROM..."
+// is not asked to open on it here.)
+TEST_F(WindowTest, AFileWhosePathIsLongerThan260CharactersIsChosenWhenDropped) {
+  test::TempDir dir;
+  fs::path folder = dir.path();
+  while (folder.wstring().size() < 300) {
+    folder /= std::wstring(60, L'd');
+    ::CreateDirectoryW(win32::LongPathOf(folder.string()).c_str(), nullptr);
+  }
+  const fs::path image = folder / "ff6.smc";
+  WritePath(win32::LongPathOf(image.string()), test::Pattern(64));
+
+  Drop(form.Handle(), {image});
+  Pump(form);
+  EXPECT_EQ(WindowTextOf(Control("txbRomName")), image.wstring());
+  ExpectState("rdbAll", false);
 }
 
 TEST_F(WindowTest, DroppingAFolderSeveralFilesOrAMissingFileChangesNothing) {
