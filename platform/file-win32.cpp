@@ -176,8 +176,8 @@ class Win32FileSystem : public FileSystem {
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = stem + std::to_string(attempt);
       HANDLE handle =
-          ::CreateFileW(LongPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+          ::CreateFileW(LongPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle != INVALID_HANDLE_VALUE) return {std::make_unique<Win32File>(handle, path), path};
       if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }

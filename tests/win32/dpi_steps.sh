@@ -10,11 +10,19 @@ scaled() {
   echo $((($1 * $2 + 48) / 96))
 }
 
+# True when $1 is within 2 pixels and a hundredth of $2.
+about() {
+  local difference=$(($1 - $2))
+  ((difference < 0)) && difference=$((-difference))
+  ((difference <= 2 + $2 / 100))
+}
+
 for dpi in 96 144 192; do
   echo "-- The window at $dpi pixels per inch"
   wine_set_dpi "$dpi"
-  (cd "$QUILLANE_WINE_BUILD/tests" && QUILLANE_EXPECTED_DPI="$dpi" "$WINE" ./quillane_window_tests.exe \
-    --gtest_filter='ScaledWindowTest.*:*CaptionFits*') >"$tmp/dpi" 2>&1 ||
+  (cd "$QUILLANE_WINE_BUILD/tests" &&
+    QUILLANE_EXPECTED_DPI="$dpi" "$WINE" ./quillane_window_tests.exe \
+      --gtest_filter='ScaledWindowTest.*:*CaptionFits*') >"$tmp/dpi" 2>&1 ||
     { wine_set_dpi 96; fail "window tests at $dpi ppi: $(cat "$tmp/dpi")"; }
   grep -E "pixels per inch|Outer size|font:" "$tmp/dpi" || true
 
@@ -27,8 +35,7 @@ for dpi in 96 144 192; do
   echo "Quillane.exe at $X,$Y ${WIDTH}x$HEIGHT; the design scaled: $want_x,$want_y ${want_width}x$want_height"
   [[ "$X,$Y" == "$want_x,$want_y" ]] || { wine_set_dpi 96; fail "window at $X,$Y at $dpi ppi"; }
   # About the design's outer size: the frame is the system's own at this DPI.
-  ((${WIDTH} - want_width <= 2 + want_width / 100 && want_width - ${WIDTH} <= 2 + want_width / 100 &&
-    ${HEIGHT} - want_height <= 2 + want_height / 100 && want_height - ${HEIGHT} <= 2 + want_height / 100)) ||
+  { about "$WIDTH" "$want_width" && about "$HEIGHT" "$want_height"; } ||
     { wine_set_dpi 96; fail "window of ${WIDTH}x$HEIGHT at $dpi ppi"; }
   sleep 1 # let it paint before the picture
   import -window "$window" "$work/quillane-windows-${dpi}ppi.png"

@@ -220,8 +220,8 @@ TEST_F(WindowTest, ClosingTheTaskbarButtonClosesTheWindowAndEndsTheProgram) {
 /// `function` of `dll`, or nullptr.
 void** ImportSlot(const char* dll, const char* function) {
   auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
-  const auto* nt =
-      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
   const IMAGE_DATA_DIRECTORY& imports =
       nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
@@ -335,8 +335,8 @@ TEST_F(WindowTest, WhileAMessageIsShownTheTaskbarButtonBringsItForward) {
     if (!box) return;
     PumpThreadFor(300);
     // Another program's window comes to the front.
-    otherProgram = ::CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW,
-                                     0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    otherProgram = ::CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW, 0, 0,
+                                     200, 100, nullptr, nullptr, nullptr, nullptr);
     ::ShowWindow(otherProgram, SW_SHOWNORMAL);
     ::SetForegroundWindow(otherProgram);
     PumpThreadFor(300);
@@ -539,7 +539,9 @@ TEST_F(ScaledWindowTest, TheWindowIsTheDesignScaledToItsMonitor) {
   HWND main = form.Handle();
   const UINT dpi = win32::DpiOf(main);
   std::cout << "The window's pixels per inch: " << dpi << "\n";
-  if (ExpectedDpi()) ASSERT_EQ(dpi, ExpectedDpi()) << "the window does not see the system's setting";
+  if (ExpectedDpi()) {
+    ASSERT_EQ(dpi, ExpectedDpi()) << "the window does not see the system's setting";
+  }
   EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
             DPI_AWARENESS_PER_MONITOR_AWARE);
 

@@ -197,8 +197,9 @@ class VersionDetails {
   const VS_FIXEDFILEINFO* Fixed() const {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT size = 0;
-    if (!Found() || !::VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void**>(&fixed),
-                                      &size) || size < sizeof *fixed) {
+    if (!Found() ||
+        !::VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) ||
+        size < sizeof *fixed) {
       return nullptr;
     }
     return fixed;
@@ -210,7 +211,8 @@ class VersionDetails {
     UINT length = 0;
     if (!Found() || block_.empty() ||
         !::VerQueryValueW(data_.data(), (block_ + name).c_str(), reinterpret_cast<void**>(&text),
-                          &length) || length == 0) {
+                          &length) ||
+        length == 0) {
       return "";
     }
     return win32::Narrow(std::wstring(text, length - 1));

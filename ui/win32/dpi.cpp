@@ -54,12 +54,10 @@ SIZE OuterSizeAt(SIZE client, DWORD style, UINT dpi) {
     // The frame at the system's DPI, scaled to `dpi`.
     RECT frame{0, 0, 0, 0};
     ::AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const UINT system = SystemDpi();
-    bounds.left = ::MulDiv(frame.left, static_cast<int>(dpi), static_cast<int>(system));
-    bounds.top = ::MulDiv(frame.top, static_cast<int>(dpi), static_cast<int>(system));
-    bounds.right = client.cx + ::MulDiv(frame.right, static_cast<int>(dpi), static_cast<int>(system));
-    bounds.bottom =
-        client.cy + ::MulDiv(frame.bottom, static_cast<int>(dpi), static_cast<int>(system));
+    const int system = static_cast<int>(SystemDpi());
+    const auto at = [&](int pixels) { return ::MulDiv(pixels, static_cast<int>(dpi), system); };
+    bounds = {at(frame.left), at(frame.top), client.cx + at(frame.right),
+              client.cy + at(frame.bottom)};
   }
   return {bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
