@@ -297,28 +297,29 @@ void PumpThreadFor(int milliseconds) {
   }
 }
 
+/// Looks among a thread's windows for a shown message box of one caption.
+struct MessageBoxSearch {
+  const std::wstring& caption;
+  HWND found = nullptr;
+  static BOOL CALLBACK Visit(HWND window, LPARAM self) {
+    auto* search = reinterpret_cast<MessageBoxSearch*>(self);
+    wchar_t name[32] = {};
+    ::GetClassNameW(window, name, 32);
+    if (std::wstring_view(name) != L"#32770" || !::IsWindowVisible(window) ||
+        WindowTextOf(window) != search->caption) {
+      return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  }
+};
+
 /// The shown message box of thread `thread` captioned `caption`, waiting
 /// for it at most a few seconds.
 HWND WaitForMessageBox(DWORD thread, const std::wstring& caption) {
-  struct Search {
-    const std::wstring& caption;
-    HWND found = nullptr;
-  } search{caption};
+  MessageBoxSearch search{caption};
   for (int tries = 0; tries < 200 && !search.found; ++tries) {
-    ::EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM data) -> BOOL {
-          auto* search = reinterpret_cast<Search*>(data);
-          wchar_t name[32] = {};
-          ::GetClassNameW(window, name, 32);
-          if (std::wstring_view(name) != L"#32770" || !::IsWindowVisible(window) ||
-              WindowTextOf(window) != search->caption) {
-            return TRUE;
-          }
-          search->found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ::EnumThreadWindows(thread, &MessageBoxSearch::Visit, reinterpret_cast<LPARAM>(&search));
     if (!search.found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return search.found;
