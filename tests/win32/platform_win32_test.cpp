@@ -274,7 +274,7 @@ TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
   std::unique_ptr<File> held = Files().OpenReadWrite(path);
 
   EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
-  EXPECT_EQ(MessageOf([&] { Files().OpenRead(path); }), "Cannot open file " + path);
+  EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
   // Other programs are shut out too, even those that would share.
   HANDLE other = ::CreateFileW(fs::path(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -300,7 +300,6 @@ TEST(Win32Files, SharedReadersOpenTogetherButNeverBesideAnExclusiveOpener) {
     EXPECT_EQ(part, Bytes(original.end() - 10, original.end()));
     EXPECT_EQ(second->ReadAt(995, part), 5u);  // Short at the end of the file.
     EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
-    EXPECT_EQ(MessageOf([&] { Files().OpenRead(path); }), "Cannot open file " + path);
   }
   std::unique_ptr<File> run = Files().OpenReadWrite(path);
   EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
@@ -363,43 +362,37 @@ TEST(Win32Files, PositionedWritesLandAtTheirOffsetAndGrowTheFile) {
   EXPECT_EQ(test::ReadAll(path), expected);
 }
 
-// A copy reads on from where it was while the run reads and writes at
+// A copy is written on from where it was while the run reads and writes at
 // offsets in between, as the backup of an image whose layout its content
-// decides does.
+// decides is.
 TEST(Win32Files, ReadingOrWritingAtAnOffsetLeavesTheFilePositionWhereItWas) {
   TempDir dir;
-  const std::string path = dir.File("ff6.smc");
-  const Bytes original = Pattern(300);
-  test::WriteAll(path, original);
-  std::unique_ptr<File> file = Files().OpenReadWrite(path);
-  Bytes first(10);
-  ASSERT_EQ(file->Read(first), first.size());
+  const std::string dest = dir.File("ff6.smc.BAK");
+  TempFile copy = Files().CreateTemporaryBeside(dest);
+  const Bytes first = Pattern(10, 1), next = Pattern(10, 2);
+  ASSERT_EQ(copy.file->Write(first), first.size());
 
-  Bytes elsewhere(50);
-  EXPECT_EQ(file->ReadAt(200, elsewhere), elsewhere.size());
-  EXPECT_EQ(elsewhere, Bytes(original.begin() + 200, original.begin() + 250));
-  Bytes pastTheEnd(20);
-  EXPECT_EQ(file->ReadAt(290, pastTheEnd), 10u) << "a short read at the end";
+  Bytes back(10);
+  EXPECT_EQ(copy.file->ReadAt(0, back), back.size());
+  EXPECT_EQ(back, first);
+  EXPECT_EQ(copy.file->ReadAt(5, back), 5u) << "a short read at the end";
   const Bytes written = {7, 7, 7};
-  file->WriteAt(280, written);
+  copy.file->WriteAt(100, written);
 
-  Bytes next(10);
-  ASSERT_EQ(file->Read(next), next.size());
-  EXPECT_EQ(next, Bytes(original.begin() + 10, original.begin() + 20));
-  const Bytes appended = {5, 6};
-  ASSERT_EQ(file->Write(appended), appended.size());
-  file.reset();
-  Bytes expected = original;
-  expected[20] = 5, expected[21] = 6;
-  expected[280] = expected[281] = expected[282] = 7;
-  EXPECT_EQ(test::ReadAll(path), expected);
+  ASSERT_EQ(copy.file->Write(next), next.size());
+  copy.file.reset();
+  Bytes expected = first;
+  expected.insert(expected.end(), next.begin(), next.end());
+  expected.resize(100, 0);
+  expected.insert(expected.end(), written.begin(), written.end());
+  EXPECT_EQ(test::ReadAll(copy.path), expected);
 }
 
 TEST(Win32Files, AFailedWriteNamesTheFileAndWhy) {
   TempDir dir;
   const std::string path = dir.File("ff6.smc");
   test::WriteAll(path, Pattern(100));
-  std::unique_ptr<File> readOnly = Files().OpenRead(path);
+  std::unique_ptr<File> readOnly = Files().OpenShared(path);
   const Bytes data = {1, 2, 3};
   const std::string message = MessageOf([&] { readOnly->WriteAt(0, data); });
   const std::string prefix = "Cannot write file " + path + ": ";
@@ -419,7 +412,7 @@ TEST(Win32Files, ATemporaryFileLiesBesideAndMovesOverAnExistingFile) {
 
   const Bytes content = Pattern(20, 3);
   EXPECT_EQ(first.file->Write(content), content.size());
-  EXPECT_TRUE(first.file->Flush());
+  EXPECT_NO_THROW(first.file->CommitToDisk());
   first.file.reset();
   second.file.reset();
   Files().Remove(second.path);
