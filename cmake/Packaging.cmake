@@ -66,7 +66,9 @@ quillane_readme_heading(README_CLI "${README_CLI}, the command line" "-")
 
 if(WIN32)
   set(_folder "Quillane-${PROJECT_VERSION}")
-  # Text files for Windows users: Windows line endings.
+  # Text files for Windows users: Windows line endings, also within the text
+  # put in (configure_file ends only the template's own lines so).
+  string(REPLACE "\n" "\r\n" README_INSTALL "${README_INSTALL}")
   configure_file("${QUILLANE_PACKAGING_DIR}/readme.txt.in" "${PROJECT_BINARY_DIR}/readme.txt"
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_BINARY_DIR}/LICENSE.txt"
