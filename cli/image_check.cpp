@@ -1,5 +1,6 @@
 #include "cli/image_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -9,12 +10,31 @@
 namespace quillane::cli {
 namespace {
 
-std::vector<std::uint8_t> ReadWhole(File& file) {
-  std::vector<std::uint8_t> content(static_cast<std::size_t>(file.Size()));
-  if (file.ReadAt(0, content) != content.size()) {
+/// How much of the image is read at once for the digests.
+constexpr std::size_t kDigestBlock = 1 << 20;
+
+/// The image's first bytes, as far as patch records can reach.
+std::vector<std::uint8_t> ReadPatchReach(File& file, std::uint64_t size) {
+  std::vector<std::uint8_t> start(static_cast<std::size_t>(std::min(size, kPatchReach)));
+  if (file.ReadAt(0, start) != start.size()) {
     throw Exception("Stream read error");  // The file shrank while it was read.
   }
-  return content;
+  return start;
+}
+
+/// The digests of the file's bytes from `from` to `size`, read block by block.
+Digests DigestsFrom(File& file, std::uint64_t from, std::uint64_t size) {
+  DigestStream digests;
+  std::vector<std::uint8_t> block(kDigestBlock);
+  for (std::uint64_t at = from; at < size;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, block.size()));
+    const std::size_t got = file.ReadAt(at, std::span(block).first(want));
+    if (got == 0) throw Exception("Stream read error");  // The file shrank while it was read.
+    digests.Update(std::span(block).first(got));
+    at += got;
+  }
+  return digests.Finish();
 }
 
 }  // namespace
@@ -39,20 +59,19 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known) {
   std::unique_ptr<File> file = files.OpenShared(path);
-  const std::vector<std::uint8_t> content = ReadWhole(*file);
   ImageReport report;
   report.file = path;
-  report.size = content.size();
+  report.size = file->Size();
+  CheckIsImage(path, report.size);
   report.layout = DecideLayout(*file, patches, keys);
-  const std::size_t header = report.layout == Layout::CopierHeader
-                                 ? std::min<std::size_t>(content.size(), kCopierHeaderSize)
-                                 : 0;
-  report.cartridge = DigestsOf(std::span(content).subspan(header));
+  const std::uint64_t header = report.layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
+  report.cartridge = DigestsFrom(*file, header, report.size);
   report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
                            .value_or("unknown");
   std::vector<LoadedPatch> loaded;
   for (const std::string& key : keys) loaded.push_back(LoadChecked(patches, key));
-  report.patches = PatchStatuses(content, OffsetShift(report.layout), loaded);
+  report.patches =
+      PatchStatuses(ReadPatchReach(*file, report.size), OffsetShift(report.layout), loaded);
   return report;
 }
 

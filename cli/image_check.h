@@ -27,8 +27,9 @@ struct ImageReport {
 };
 
 /// Reads the image at `path` under a shared lock and examines it for the
-/// patches of `keys`. Throws "Cannot open file <path>" and the errors of
-/// reading, hashing and loading the patches.
+/// patches of `keys`. Throws "Cannot open file <path>", "<path> is not a
+/// ROM image (<size> bytes)" for a file smaller than one bank, and the
+/// errors of reading, hashing and loading the patches.
 ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known);

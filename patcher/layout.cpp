@@ -10,9 +10,6 @@ namespace {
 
 constexpr std::uint64_t kBankSize = 32 * 1024;
 
-/// Past this no IPS record can write: the largest offset and the longest record.
-constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
-
 std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
                                          std::span<const std::string> keys) {
   std::vector<LoadedPatch> usable;
@@ -26,17 +23,34 @@ std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
   return usable;
 }
 
-/// The bytes written by the patches standing whole at `layout`.
+/// The bytes of the image that standing records writing more than one
+/// byte value cover at `layout`, each byte counted once, whichever patches
+/// the records belong to and however much of them stands: an interrupted
+/// run leaves a patch standing only partly, and may have overwritten a
+/// record of one written earlier.
 std::uint64_t Evidence(std::span<const std::uint8_t> image, Layout layout,
                        std::span<const LoadedPatch> patches) {
-  std::uint64_t bytes = 0;
-  for (const PatchStatus& status : PatchStatuses(image, OffsetShift(layout), patches)) {
-    if (status.Whole()) bytes += status.standingBytes;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
+  for (const StandingRecord& record : StandingRecords(image, OffsetShift(layout), patches)) {
+    if (record.severalValues) covered.emplace_back(record.start, record.end);
+  }
+  std::sort(covered.begin(), covered.end());
+  std::uint64_t bytes = 0, reached = 0;
+  for (const auto& [start, end] : covered) {
+    const std::uint64_t from = std::max(start, reached);
+    if (end > from) bytes += end - from;
+    reached = std::max(reached, end);
   }
   return bytes;
 }
 
 }  // namespace
+
+void CheckIsImage(const std::string& path, std::uint64_t size) {
+  if (size < kMinImageSize) {
+    throw Exception(path + " is not a ROM image (" + std::to_string(size) + " bytes)");
+  }
+}
 
 std::int64_t OffsetShift(Layout layout) {
   return layout == Layout::NoCopierHeader ? -kCopierHeaderSize : 0;

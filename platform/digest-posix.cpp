@@ -1,32 +1,39 @@
-// Checksums on POSIX systems: CRC-32 from zlib, SHA-1 from OpenSSL's libcrypto.
-#include <openssl/evp.h>
-
-#include <memory>
+// Checksums on POSIX systems: CRC-32 from zlib, SHA-1 from Nettle, a small
+// library every Debian system already has (GnuTLS uses it) and which loads
+// in a fraction of the time OpenSSL's libcrypto takes at every start.
+#include <nettle/sha1.h>
 
 #include "platform/crc32.h"
 #include "platform/platform.h"
 
 namespace quillane {
 
-namespace {
+struct DigestStream::State {
+  std::uint32_t crc = Crc32Of({});
+  sha1_ctx sha1{};
+};
 
-std::array<std::uint8_t, 20> Sha1Of(std::span<const std::uint8_t> data) {
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                   &EVP_MD_CTX_free);
-  std::array<std::uint8_t, 20> digest{};
-  unsigned int length = 0;
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha1(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), data.data(), data.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
-    throw Exception("Cannot compute SHA-1: the cryptography library refused");
-  }
-  return digest;
+DigestStream::DigestStream() : state_(std::make_unique<State>()) {
+  ::sha1_init(&state_->sha1);
 }
 
-}  // namespace
+DigestStream::~DigestStream() = default;
+
+void DigestStream::Update(std::span<const std::uint8_t> data) {
+  state_->crc = Crc32Update(state_->crc, data);
+  ::sha1_update(&state_->sha1, data.size(), data.data());
+}
+
+Digests DigestStream::Finish() {
+  Digests digests{state_->crc, {}};
+  ::sha1_digest(&state_->sha1, digests.sha1.size(), digests.sha1.data());
+  return digests;
+}
 
 Digests DigestsOf(std::span<const std::uint8_t> data) {
-  return {Crc32Of(data), Sha1Of(data)};
+  DigestStream stream;
+  stream.Update(data);
+  return stream.Finish();
 }
 
 }  // namespace quillane

@@ -4,6 +4,8 @@
 // windows.h first: bcrypt.h needs its types.
 #include <bcrypt.h>
 
+#include <algorithm>
+
 #include "platform/crc32.h"
 #include "platform/platform.h"
 
@@ -15,44 +17,56 @@ namespace {
   throw Exception("Cannot compute SHA-1: status " + std::to_string(static_cast<long>(status)));
 }
 
-/// Closes an algorithm provider and a hash object, whichever were opened.
-class HashHandles {
- public:
-  HashHandles() = default;
-  ~HashHandles() {
-    if (hash) ::BCryptDestroyHash(hash);
-    if (algorithm) ::BCryptCloseAlgorithmProvider(algorithm, 0);
-  }
-  HashHandles(const HashHandles&) = delete;
-  HashHandles& operator=(const HashHandles&) = delete;
-
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-};
-
 void Check(NTSTATUS status) {
   if (status < 0) ThrowHashError(status);
 }
 
-std::array<std::uint8_t, 20> Sha1Of(std::span<const std::uint8_t> data) {
-  HashHandles handles;
-  Check(::BCryptOpenAlgorithmProvider(&handles.algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, 0));
-  Check(::BCryptCreateHash(handles.algorithm, &handles.hash, nullptr, 0, nullptr, 0, 0));
-  while (!data.empty()) {
-    const std::size_t piece = std::min<std::size_t>(data.size(), 1u << 30);
-    Check(::BCryptHashData(handles.hash, const_cast<PUCHAR>(data.data()),
-                           static_cast<ULONG>(piece), 0));
-    data = data.subspan(piece);
-  }
-  std::array<std::uint8_t, 20> digest{};
-  Check(::BCryptFinishHash(handles.hash, digest.data(), static_cast<ULONG>(digest.size()), 0));
-  return digest;
-}
-
 }  // namespace
 
+/// An algorithm provider and a hash object, closed whichever were opened.
+struct DigestStream::State {
+  State() = default;
+  ~State() {
+    if (hash) ::BCryptDestroyHash(hash);
+    if (algorithm) ::BCryptCloseAlgorithmProvider(algorithm, 0);
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  std::uint32_t crc = Crc32Of({});
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+};
+
+DigestStream::DigestStream() : state_(std::make_unique<State>()) {
+  Check(::BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, 0));
+  Check(::BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0));
+}
+
+DigestStream::~DigestStream() = default;
+
+// Fed to BCrypt in pieces that its ULONG length can hold.
+void DigestStream::Update(std::span<const std::uint8_t> data) {
+  state_->crc = Crc32Update(state_->crc, data);
+  while (!data.empty()) {
+    const std::size_t piece = std::min<std::size_t>(data.size(), 1u << 30);
+    Check(::BCryptHashData(state_->hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(piece),
+                           0));
+    data = data.subspan(piece);
+  }
+}
+
+Digests DigestStream::Finish() {
+  Digests digests{state_->crc, {}};
+  Check(::BCryptFinishHash(state_->hash, digests.sha1.data(),
+                           static_cast<ULONG>(digests.sha1.size()), 0));
+  return digests;
+}
+
 Digests DigestsOf(std::span<const std::uint8_t> data) {
-  return {Crc32Of(data), Sha1Of(data)};
+  DigestStream stream;
+  stream.Update(data);
+  return stream.Finish();
 }
 
 }  // namespace quillane

@@ -4,6 +4,7 @@
 // shared opens for reading, which share reading with one another alone.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/platform.h"
@@ -14,6 +15,12 @@ namespace {
 
 using win32::ErrorText;
 using win32::Widen;
+
+/// How much one ReadFile asks for: what is left, or a gigabyte at most, so
+/// the count always fits in a DWORD.
+DWORD ReadPiece(std::size_t left) {
+  return static_cast<DWORD>(std::min<std::size_t>(left, std::size_t{1} << 30));
+}
 
 /// Owns a file handle.
 class Win32File : public File {
@@ -36,20 +43,6 @@ class Win32File : public File {
     if (written != data.size()) ThrowWriteError(ERROR_DISK_FULL);
   }
 
-  std::size_t Read(std::span<std::uint8_t> data) override {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      DWORD got = 0;
-      if (!::ReadFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &got,
-                      nullptr) ||
-          got == 0) {
-        break;
-      }
-      done += got;
-    }
-    return done;
-  }
-
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -57,8 +50,7 @@ class Win32File : public File {
       at.Offset = static_cast<DWORD>(offset + done);
       at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
       DWORD got = 0;
-      if (!::ReadFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &got,
-                      &at)) {
+      if (!::ReadFile(handle_, data.data() + done, ReadPiece(data.size() - done), &got, &at)) {
         DWORD error = ::GetLastError();
         if (error == ERROR_HANDLE_EOF) break;
         throw Exception("Cannot read file " + path_ + ": " + ErrorText(error));
@@ -83,8 +75,6 @@ class Win32File : public File {
     return done;
   }
 
-  bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
-
   void CommitToDisk() override {
     if (!::FlushFileBuffers(handle_)) ThrowWriteError(::GetLastError());
   }
@@ -93,6 +83,8 @@ class Win32File : public File {
     LARGE_INTEGER size;
     return ::GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
   }
+
+  std::uint32_t Permissions() override { return 0666; }
 
  private:
   [[noreturn]] void ThrowWriteError(DWORD error) const {
@@ -135,15 +127,11 @@ class Win32FileSystem : public FileSystem {
     return OpenWithSharing(path, GENERIC_READ | GENERIC_WRITE, 0);
   }
 
-  std::unique_ptr<File> OpenRead(const std::string& path) override {
-    return OpenWithSharing(path, GENERIC_READ, 0);
-  }
-
   std::unique_ptr<File> OpenShared(const std::string& path) override {
     return OpenWithSharing(path, GENERIC_READ, FILE_SHARE_READ);
   }
 
-  TempFile CreateTemporaryBeside(const std::string& beside) override {
+  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t) override {
     // Shared for deletion only, so that a copy that fails half-way can be
     // removed before its handle is closed, as on other systems.
     const std::string stem = beside + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
@@ -152,16 +140,22 @@ class Win32FileSystem : public FileSystem {
       HANDLE handle =
           ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return {std::make_unique<Win32File>(handle, path), path};
+      if (handle != INVALID_HANDLE_VALUE) {
+        return {std::make_unique<Win32File>(handle, beside), path};
+      }
       if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     throw Exception("Cannot create file " + beside);
   }
 
+  /// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
   bool Replace(const std::string& from, const std::string& to) override {
     return ::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
+
+  /// Nothing to do: every move was written through when it returned.
+  void SyncFolderOf(const std::string&) override {}
 
   void Remove(const std::string& path) noexcept override {
     try {

@@ -2,12 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
+#include "cli/image_check.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
@@ -24,6 +27,7 @@ constexpr std::size_t kHeaderedSize = 3146240;
 struct Outcome {
   int status = -1;
   std::string out, err;
+  long peakKiB = 0;  ///< The program's largest resident set.
 };
 
 std::string Slurp(int fd) {
@@ -34,8 +38,10 @@ std::string Slurp(int fd) {
   return text;
 }
 
-/// Runs quillane-cli with `args` in `folder`, standard input from /dev/null.
-Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> args) {
+/// Runs quillane-cli with `args` in `folder`, standard input from /dev/null,
+/// after `inChild` has set up the child process.
+Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> args,
+               const std::function<void()>& inChild = [] {}) {
   std::filesystem::path outPath = folder / ".out", errPath = folder / ".err";
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -44,6 +50,7 @@ Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> arg
     int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in, 0), ::dup2(out, 1), ::dup2(err, 2);
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    inChild();
     std::vector<char*> argv{const_cast<char*>(QUILLANE_CLI_PATH)};
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -51,9 +58,11 @@ Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> arg
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.peakKiB = usage.ru_maxrss;
   int out = ::open(outPath.c_str(), O_RDONLY), err = ::open(errPath.c_str(), O_RDONLY);
   outcome.out = Slurp(out), outcome.err = Slurp(err);
   ::close(out), ::close(err);
@@ -225,6 +234,22 @@ TEST_F(CliProgramTest, CheckKnowsTheStandInWithoutItsHeader) {
                               "Quillane stand-in image, without copier header", "not applied"));
 }
 
+TEST_F(CliProgramTest, CheckAfterEquipAloneShowsMainNotApplied) {
+  for (const bool bare : {false, true}) {
+    MakeStandIn(rom, bare);
+    ASSERT_EQ(RunCli(dir.path(), {"--fixes", "equip", "--no-backup"}).status, 0);
+    const Outcome check = RunCli(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    const std::string layout = bare ? "no copier header" : "copier header";
+    EXPECT_NE(check.out.find("layout: " + layout + "\n"), std::string::npos) << check.out;
+    // ALL holds EQUIP's six records among its twelve.
+    EXPECT_NE(check.out.find("main: not applied\nall: partly applied (6 of 12 records)\n"
+                             "cayenne: not applied\nequip: applied\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
 TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   {
     std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
@@ -244,6 +269,68 @@ TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
   EXPECT_EQ(missing.err, "Rom file does not exist!\n");
 }
 
+TEST_F(CliProgramTest, CheckRefusesAFileTooSmallToBeAnImage) {
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{6}, std::size_t{100}, std::size_t{32767}}) {
+    WriteAll(rom, test::Pattern(size, 3));
+    Outcome check = RunCli(dir.path(), {"--check"});
+    EXPECT_EQ(check.status, 1) << size;
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err, "ff6.smc is not a ROM image (" + std::to_string(size) + " bytes)\n");
+    EXPECT_EQ(ReadAll(rom).size(), size);
+  }
+  WriteAll(rom, test::Pattern(32768, 3));  // One whole bank is an image.
+  Outcome bank = RunCli(dir.path(), {"--check"});
+  EXPECT_EQ(bank.status, 0) << bank.err;
+  EXPECT_NE(bank.out.find("size: 32768 bytes\nlayout: no copier header\n"), std::string::npos);
+}
+
+/// The digests of `start`, then zeros, then `end`, `size` bytes in all,
+/// computed in memory in pieces of another size than the program reads.
+Digests DigestsOfSparse(const Bytes& start, std::uint64_t size, const Bytes& end) {
+  DigestStream digests;
+  digests.Update(start);
+  const Bytes zeros(3 << 20 | 5, 0);
+  for (std::uint64_t left = size - start.size() - end.size(); left > 0;) {
+    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeros.size()));
+    digests.Update(std::span(zeros).first(piece));
+    left -= piece;
+  }
+  digests.Update(end);
+  return digests.Finish();
+}
+
+TEST_F(CliProgramTest, CheckReadsAnImageLargerThan4GiBInBoundedMemory) {
+  // Sparse: 4 GiB and 1 MiB of which only the first and the last MiB hold data.
+  constexpr std::uint64_t kSize = (std::uint64_t{1} << 32) + (1 << 20);
+  const Bytes start = test::Pattern(1 << 20, 11), end = test::Pattern(1 << 20, 12);
+  {
+    const int fd = ::open(rom.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kSize)), 0);
+    ASSERT_EQ(::pwrite(fd, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+    ASSERT_EQ(::pwrite(fd, end.data(), end.size(), static_cast<off_t>(kSize - end.size())),
+              static_cast<ssize_t>(end.size()));
+    ::close(fd);
+  }
+  const Outcome check = RunCli(dir.path(), {"--check"}, [] {
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer reserves far more address space than this.
+    rlimit limit{128 << 20, 128 << 20};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+#endif
+  });
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_LT(check.peakKiB, 96 * 1024);
+  // A whole number of 32 KiB banks: no copier header, so every byte is hashed.
+  const Digests expected = DigestsOfSparse(start, kSize, end);
+  EXPECT_EQ(check.out.substr(0, check.out.find("image: ")),
+            "file: ff6.smc\nsize: 4296015872 bytes\nlayout: no copier header\n"
+            "crc32: " +
+                cli::Crc32Text(expected.crc32) +
+                "\n"
+                "sha1: " +
+                cli::Sha1Text(expected.sha1) + "\n");
+}
+
 TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {
   Outcome run = RunCli(dir.path(), {"--fixes", "equip,vanish", "--output", "out.smc"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -259,14 +346,13 @@ TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {
 
 TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
   ASSERT_EQ(::link(rom.c_str(), dir.File("link.smc").c_str()), 0);
-  const std::vector<std::vector<std::string>> cases = {
-      {"--check", "--all"},
-      {"--check", "--no-backup"},
-      {"--check", "--output", "out.smc"},
-      {"--output", "out.smc", "--backup"},
-      {"--output", "ff6.smc"},
-      {"--output", "./ff6.smc"},
-      {"--output", "link.smc"}};
+  const std::vector<std::vector<std::string>> cases = {{"--check", "--all"},
+                                                       {"--check", "--no-backup"},
+                                                       {"--check", "--output", "out.smc"},
+                                                       {"--output", "out.smc", "--backup"},
+                                                       {"--output", "ff6.smc"},
+                                                       {"--output", "./ff6.smc"},
+                                                       {"--output", "link.smc"}};
   for (const auto& args : cases) {
     Outcome run = RunCli(dir.path(), args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);

@@ -47,6 +47,24 @@ TEST(Digests, MatchThePublishedTestVectors) {
   }
 }
 
+TEST(Digests, InPiecesEqualTheDigestsOfTheWhole) {
+  const test::Bytes data = test::Pattern(3 * 1048576 + 17, 9);
+  const Digests whole = DigestsOf(data);
+  for (const std::size_t piece :
+       {std::size_t{1} << 20, std::size_t{4096}, std::size_t{63}, std::size_t{1}, data.size()}) {
+    DigestStream stream;
+    stream.Update({});  // An empty piece changes nothing.
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+      stream.Update(std::span(data).subspan(at, std::min(piece, data.size() - at)));
+    }
+    const Digests pieces = stream.Finish();
+    EXPECT_EQ(pieces.crc32, whole.crc32) << piece;
+    EXPECT_EQ(pieces.sha1, whole.sha1) << piece;
+  }
+  DigestStream nothing;
+  EXPECT_EQ(cli::Sha1Text(nothing.Finish().sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+}
+
 TEST(Digests, AreShownAsFixedWidthHex) {
   EXPECT_EQ(cli::Crc32Text(0x0012ABCD), "0012ABCD");
   std::array<std::uint8_t, 20> sha1{};

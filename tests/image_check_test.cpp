@@ -112,7 +112,7 @@ TEST_F(ImageCheckTest, AHeaderlessImageIsCheckedAt512BytesLower) {
   for (const auto& [key, text] : Statuses(report)) EXPECT_EQ(text, "applied") << key;
 }
 
-TEST_F(ImageCheckTest, FixesAloneShowTheFixesAndWhatMainFindsOfItself) {
+TEST_F(ImageCheckTest, FixesAloneShowTheFixesAndMainNotApplied) {
   Apply({"cayenne", "equip", "evade", "ripple", "vanish"});
   const std::size_t mainStanding = RecordsTheApplierWouldNotChange("main");
   const ImageReport report = Check();
@@ -121,10 +121,10 @@ TEST_F(ImageCheckTest, FixesAloneShowTheFixesAndWhatMainFindsOfItself) {
   for (const char* fix : {"all", "cayenne", "equip", "evade", "ripple", "vanish"}) {
     EXPECT_EQ(statuses[fix], "applied") << fix;
   }
-  // Zero runs of MAIN in the stretch that EQUIP's growth filled with zeros do stand.
+  // Runs of zeros of MAIN stand in the stretch that EQUIP's growth filled
+  // with zeros, but no run was interrupted: MAIN is not applied.
   ASSERT_GT(mainStanding, 0u);
-  EXPECT_EQ(statuses["main"],
-            "partly applied (" + std::to_string(mainStanding) + " of 1803 records)");
+  EXPECT_EQ(statuses["main"], "not applied");
 }
 
 TEST_F(ImageCheckTest, AnInterruptedRunShowsHowFarItGot) {

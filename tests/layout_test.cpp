@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "patcher/patch_status.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
@@ -34,6 +37,21 @@ TEST(Layout, TheSizeTellsAtWholeBanksAndAtWholeBanksAndAHeader) {
   EXPECT_EQ(OffsetShift(Layout::CopierHeader), 0);
 }
 
+TEST(Layout, AFileSmallerThanOneBankIsNoImage) {
+  for (const std::uint64_t size : {0ull, 6ull, 100ull, 32767ull}) {
+    try {
+      CheckIsImage("dir/x.smc", size);
+      ADD_FAILURE() << size << " bytes taken for an image";
+    } catch (const Exception& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "dir/x.smc is not a ROM image (" + std::to_string(size) + " bytes)");
+    }
+  }
+  for (const std::uint64_t size : {32768ull, 33280ull, 3258939ull, 1ull << 40}) {
+    EXPECT_NO_THROW(CheckIsImage("x.smc", size)) << size;
+  }
+}
+
 class LayoutByContentTest : public ::testing::Test {
  protected:
   /// Writes `image`, applies each (key, layout) to it, and decides its layout.
@@ -45,6 +63,52 @@ class LayoutByContentTest : public ::testing::Test {
     }
     std::unique_ptr<File> file = RealFileSystem().OpenShared(rom);
     return DecideLayout(*file, BuiltinPatches(), BuiltinPatchKeys());
+  }
+
+  /// Writes into `image` the records of `key` that `pick` takes (by their
+  /// index and record), at `layout`'s offsets, as a cut run leaves them; a
+  /// record past the end grows the image with zeros, as the applier does.
+  static void WriteRecords(Bytes& image, const std::string& key, Layout layout,
+                           const std::function<bool(std::size_t, const IpsRecord&)>& pick) {
+    const LoadedPatch patch = LoadChecked(BuiltinPatches(), key);
+    for (std::size_t n = 0; n < patch.records.size(); ++n) {
+      const IpsRecord& r = patch.records[n];
+      if (!pick(n, r)) continue;
+      const std::size_t start = static_cast<std::size_t>(r.offset + OffsetShift(layout));
+      const std::size_t length = r.isRun ? r.count : r.size;
+      if (image.size() < start + length) image.resize(start + length, 0);
+      for (std::size_t i = 0; i < length; ++i) {
+        image[start + i] = r.isRun ? r.value : patch.data[r.dataIndex + i];
+      }
+    }
+  }
+
+  /// The clean image of `layout` grown by EQUIP alone: a size that tells nothing.
+  static Bytes Grown(Layout layout) {
+    Bytes image = Clean(layout);
+    WriteRecords(image, "equip", layout, [](std::size_t, const IpsRecord&) { return true; });
+    return image;
+  }
+
+  /// The clean image of `layout` with a few bytes more: a size that tells nothing.
+  static Bytes Ambiguous(Layout layout) {
+    Bytes image = Clean(layout);
+    image.resize(image.size() + 100, 0x5A);
+    return image;
+  }
+
+  static Bytes Clean(Layout layout) {
+    Bytes image = test::Pattern(kHeaderedSize, 21);
+    if (layout == Layout::NoCopierHeader) image.erase(image.begin(), image.begin() + 512);
+    return image;
+  }
+
+  static std::vector<PatchStatus> Statuses(const Bytes& image, Layout layout) {
+    std::vector<LoadedPatch> loaded;
+    for (const std::string& key : BuiltinPatchKeys()) {
+      loaded.push_back(LoadChecked(BuiltinPatches(), key));
+    }
+    return PatchStatuses(image, OffsetShift(layout), loaded);
   }
 
   test::TempDir dir;
@@ -73,15 +137,70 @@ TEST_F(LayoutByContentTest, AFewMatchingBytesOrEvidenceForBothLeaveItHeadered) {
             Layout::CopierHeader);
 }
 
-TEST_F(LayoutByContentTest, APatchOnlyPartlyThereIsNoEvidence) {
-  WriteAll(rom, ambiguous);
-  {
-    TPatcher patcher(rom, false, RealFileSystem(), BuiltinPatches(), -512);
-    patcher.ApplyPatch("equip");
+TEST_F(LayoutByContentTest, ZeroRunsStandingByChanceAreNoEvidence) {
+  // EQUIP grows a headerless image with zeros, in which some of MAIN's runs
+  // of zeros stand at the headered offsets.
+  const Bytes grown = Grown(Layout::NoCopierHeader);
+  const std::vector<PatchStatus> headered = Statuses(grown, Layout::CopierHeader);
+  ASSERT_GT(headered[0].standing, 0u);
+  EXPECT_EQ(Decide(grown), Layout::NoCopierHeader);
+}
+
+TEST_F(LayoutByContentTest, RunsOfOneValueInAStretchFilledWithItAreNoEvidence) {
+  const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+  const test::MemoryPatches patches(
+      {{"main", test::PatchBuilder().Run(0x1000, 600, 0xFF).Literal(0x4000, data).End()}});
+  Bytes image(40000, 0xFF);  // A size that tells nothing.
+  std::copy(data.begin(), data.end(), image.begin() + 0x4000 - 512);
+  WriteAll(rom, image);
+  std::unique_ptr<File> file = RealFileSystem().OpenShared(rom);
+  const std::string keys[] = {"main"};
+  EXPECT_EQ(DecideLayout(*file, patches, keys), Layout::NoCopierHeader);
+}
+
+TEST_F(LayoutByContentTest, AnInterruptedRunOnAnEquipGrownImageKeepsItsLayout) {
+  // MAIN cut off just after its run of zeros that covers EQUIP's record at
+  // 0x31BC00: no patch stands whole, but the records that stand tell.
+  for (const Layout layout : {Layout::NoCopierHeader, Layout::CopierHeader}) {
+    Bytes image = Grown(layout);
+    ASSERT_EQ(LayoutBySize(image.size()), std::nullopt);
+    WriteRecords(image, "main", layout, [](std::size_t, const IpsRecord& r) {
+      return r.offset <= 0x31BA0E;
+    });
+    for (const PatchStatus& status : Statuses(image, layout)) {
+      EXPECT_FALSE(status.Whole()) << status.key;
+    }
+    EXPECT_EQ(Decide(image), layout) << LayoutText(layout);
   }
-  Bytes image = ReadAll(rom);
-  image[0x033AF0 - 512] ^= 0xFF;  // The first byte of EQUIP's first record.
-  EXPECT_EQ(Decide(image), Layout::CopierHeader);
+}
+
+TEST_F(LayoutByContentTest, PartlyAppliedRunsKeepTheirLayout) {
+  // What a cut run can leave: MAIN's records written in order up to a point,
+  // or only some of them, as when pages not yet flushed are lost.
+  using Pick = std::function<bool(std::size_t, const IpsRecord&)>;
+  const std::pair<const char*, Pick> picks[] = {
+      {"first 20", [](std::size_t n, const IpsRecord&) { return n < 20; }},
+      {"first half", [](std::size_t n, const IpsRecord&) { return n < 900; }},
+      {"all but the last", [](std::size_t n, const IpsRecord&) { return n < 1802; }},
+      {"every seventh", [](std::size_t n, const IpsRecord&) { return n % 7 == 3; }},
+      {"one in ten at random", [](std::size_t n, const IpsRecord&) {
+         return (n * 2654435761u >> 7) % 10 == 0;
+       }},
+      {"only those above 3 MiB", [](std::size_t, const IpsRecord& r) {
+         return r.offset >= 0x300200;
+       }}};
+  for (const Layout layout : {Layout::NoCopierHeader, Layout::CopierHeader}) {
+    const Bytes bases[] = {Grown(layout), Ambiguous(layout)};
+    for (const Bytes& base : bases) {
+      for (const auto& [name, pick] : picks) {
+        Bytes image = base;
+        WriteRecords(image, "main", layout, pick);
+        if (LayoutBySize(image.size())) continue;  // The size tells; nothing to decide.
+        EXPECT_EQ(Decide(image), layout)
+            << LayoutText(layout) << ", " << base.size() << " bytes, " << name;
+      }
+    }
+  }
 }
 
 }  // namespace

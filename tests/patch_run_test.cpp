@@ -295,7 +295,9 @@ TEST_F(OutputRunTest, ReadsRomBesideOtherReadersAndWritesNoBackup) {
   std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
   RecordingDialogs dialogs(TAnswer::Yes);
   EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
-  EXPECT_EQ(files.commits, 1);
+  EXPECT_EQ(files.copyCommits, 1);  // The patched copy, through the handle that made it.
+  EXPECT_EQ(files.opened, std::vector<std::string>{"shared " + rom});
+  EXPECT_EQ(files.events, (std::vector<std::string>{"replace " + out, "sync folder of " + out}));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
 }
 
@@ -307,9 +309,11 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
     std::string message;
   };
   const Failure failures[] = {
-      {"store", [&] { files.failCommit = "Input/output error"; },
-       "error: Patch unsuccessful: Cannot write file "},  // Names the temporary file.
-      {"patch", [&] { files.failCommit.clear(), patches.Add("all", {'P'}); },
+      {"store", [&] { files.failCopyCommit = "Input/output error"; },
+       "error: Patch unsuccessful: Cannot write file " + out + ": Input/output error"},
+      {"name", [&] { files.failCopyCommit.clear(), files.failFolderSync = "Input/output error"; },
+       "error: Patch unsuccessful: Cannot write file " + out + ": Input/output error"},
+      {"patch", [&] { files.failFolderSync.clear(), patches.Add("all", {'P'}); },
        "error: Patch all is not an IPS patch"}};
   for (const Failure& failure : failures) {
     for (bool existing : {false, true}) {
@@ -317,9 +321,14 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
       failure.arrange();
       RecordingDialogs dialogs(TAnswer::No);
       EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed) << failure.name;
-      EXPECT_EQ(dialogs.shown.back().rfind(failure.message, 0), 0u) << dialogs.shown.back();
+      EXPECT_EQ(dialogs.shown.back(), failure.message);
       EXPECT_EQ(ReadAll(rom), original);
-      if (existing) {
+      if (failure.name == std::string("name")) {
+        // The copy was moved into place, whole, but its name may not survive
+        // a power cut, so the run does not call it a success.
+        EXPECT_EQ(ReadAll(out), PatchedInPlace(ToOutput()));
+        std::filesystem::remove(out);
+      } else if (existing) {
         EXPECT_EQ(ReadAll(out), earlier) << failure.name;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
         std::filesystem::remove(out);
