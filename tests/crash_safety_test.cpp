@@ -182,7 +182,10 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     ++reruns_;
     std::unique_ptr<CrashFileSystem> again = RunWhole(disk, state_, answer_);
     ASSERT_EQ(SeenIn(*again, ResultName()), result_) << where << ": running again gave another result";
-    if (BacksUp()) {
+    // A clean image's backup is kept by the re-run; an image patched before
+    // the run (grown by Equip) has a backup that is patched too, which a
+    // backup asked for again replaces, as any patched backup.
+    if (BacksUp() && kind_.image != ImageKind::EquipGrown) {
       ASSERT_EQ(SeenIn(*again, kBackup), original_) << where << ": a re-run lost the backup";
     }
   }
@@ -278,6 +281,8 @@ std::vector<RunKind> AllKinds() {
   std::vector<RunKind> kinds;
   for (const Mode& mode : kModes) {
     for (ImageKind image : {ImageKind::Headered, ImageKind::Headerless, ImageKind::EquipGrown}) {
+      // The Equip fix alone changes nothing in an image it grew.
+      if (image == ImageKind::EquipGrown && std::string(mode.name) == "EquipOnly") continue;
       for (Keep keep : {Keep::Nothing, Keep::Backup, Keep::BackupOverEarlier, Keep::Output,
                         Keep::OutputOverEarlier}) {
         kinds.push_back({mode, image, keep});
