@@ -166,6 +166,12 @@ void CliRun(benchmark::State& state, const char* backup) {
   state.counters["over_baseline_KiB"] = static_cast<double>(peak - baseline);
 }
 
+/// What starting the program costs by itself: the part of a whole run that
+/// a busy machine's scheduler makes longest.
+void BM_CliVersionOnly(benchmark::State& state) {
+  for (auto _ : state) RunProgram({QUILLANE_CLI_PATH, "--version"});
+}
+
 void BM_CliRunWithoutBackup(benchmark::State& state) {
   CliRun(state, "--no-backup");
 }
@@ -177,6 +183,7 @@ BENCHMARK(BM_PatchRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatchRunWithBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyImageWithCp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableCopyWithCpAndSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliVersionOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithoutBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliRunWithBackup)->Unit(benchmark::kMillisecond);
 
