@@ -169,6 +169,8 @@ TEST_F(LayoutByContentTest, AnInterruptedRunOnAnEquipGrownImageKeepsItsLayout) {
     WriteRecords(image, "main", layout, [](std::size_t, const IpsRecord& r) {
       return r.offset <= 0x31BA0E;
     });
+    const auto equipRecord = image.begin() + 0x31BC00 + OffsetShift(layout);
+    ASSERT_TRUE(std::all_of(equipRecord, equipRecord + 59, [](std::uint8_t b) { return b == 0; }));
     for (const PatchStatus& status : Statuses(image, layout)) {
       EXPECT_FALSE(status.Whole()) << status.key;
     }
