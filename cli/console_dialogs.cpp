@@ -33,6 +33,10 @@ void ConsoleDialogs::NoteHeaderless() {
   out_ << kHeaderlessNote << std::endl;
 }
 
+void ConsoleDialogs::NoteBackupKept(const std::string& backupPath) {
+  out_ << "Kept " << backupPath << kBackupKeptSuffix << std::endl;
+}
+
 TAnswer ConsoleDialogs::Confirm(const std::string& question) {
   return answer_ ? *answer_ : Ask(question);
 }

@@ -11,6 +11,7 @@ namespace quillane::cli {
 /// What follows the question on the terminal: the answers, Yes first.
 inline constexpr const char* kAnswerChoices = " [Y/n/c] ";
 inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
+inline constexpr const char* kBackupKeptSuffix = ": it holds the image before any patch.";
 
 /// Information goes to `out`, errors to `err`, each as one line. The
 /// question takes the given answer, or is asked at `in`.
@@ -24,6 +25,7 @@ class ConsoleDialogs : public RunDialogs {
   TAnswer Confirm(const std::string& question) override;
   void ShowError(const std::string& text) override;
   void NoteHeaderless() override;
+  void NoteBackupKept(const std::string& backupPath) override;
 
  private:
   TAnswer Ask(const std::string& question);

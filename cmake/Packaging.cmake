@@ -4,7 +4,10 @@
 #     changelog;
 #   a Windows build: a portable zip (cpack -G ZIP), one folder Quillane-<version>/
 #     with Quillane.exe, quillane-cli.exe, readme.txt and LICENSE.txt.
-# The version is the project's; scripts/package makes both.
+# The version is the project's; scripts/package makes both. Every folder and
+# file in them has its standard mode whatever the builder's umask: folders
+# 0755 (CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS, set before the first
+# install rule), programs 0755, other files 0644.
 
 set(QUILLANE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(QUILLANE_APPSTREAM_ID "org.quillane.Quillane")
@@ -25,9 +28,47 @@ function(quillane_gzip file)
     DEPENDS "${file}" VERBATIM)
 endfunction()
 
+# readme.txt, which the window's Help button names, told for the system it
+# is built for.
+if(WIN32)
+  set(README_SYSTEM "Windows")
+  set(README_WINDOW "Quillane.exe")
+  set(README_CLI "quillane-cli.exe")
+  set(README_INSTALL "Nothing needs installing: keep this folder anywhere and run
+Quillane.exe. Both programs need only what Windows itself provides.")
+  set(README_TERMINAL "a Command Prompt or PowerShell")
+  set(README_FOLDER "folder")
+  set(README_LICENSE "LICENSE.txt")
+else()
+  set(README_SYSTEM "Linux")
+  set(README_WINDOW "quillane")
+  set(README_CLI "quillane-cli")
+  set(README_INSTALL "The package installs the window, quillane, in the
+desktop's menu under Utilities, and the command line, quillane-cli, with
+their manual pages quillane(1) and quillane-cli(1). This file is installed
+as /usr/share/doc/quillane/readme.txt.")
+  set(README_TERMINAL "a terminal")
+  set(README_FOLDER "working directory")
+  set(README_LICENSE "/usr/share/doc/quillane/copyright")
+endif()
+
+# Sets VAR to `text` and VAR_RULE to a line of `character` as long, which
+# underlines it in the readme.
+function(quillane_readme_heading var text character)
+  string(LENGTH "${text}" length)
+  string(REPEAT "${character}" ${length} rule)
+  set(${var} "${text}" PARENT_SCOPE)
+  set(${var}_RULE "${rule}" PARENT_SCOPE)
+endfunction()
+quillane_readme_heading(README_TITLE "Quillane ${PROJECT_VERSION} for ${README_SYSTEM}" "=")
+quillane_readme_heading(README_WINDOW "${README_WINDOW}, the window" "-")
+quillane_readme_heading(README_CLI "${README_CLI}, the command line" "-")
+
 if(WIN32)
   set(_folder "Quillane-${PROJECT_VERSION}")
-  # Text files for Windows users: Windows line endings.
+  # Text files for Windows users: Windows line endings, also within the text
+  # put in (configure_file ends only the template's own lines so).
+  string(REPLACE "\n" "\r\n" README_INSTALL "${README_INSTALL}")
   configure_file("${QUILLANE_PACKAGING_DIR}/readme.txt.in" "${PROJECT_BINARY_DIR}/readme.txt"
                  @ONLY NEWLINE_STYLE CRLF)
   configure_file("${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_BINARY_DIR}/LICENSE.txt"
@@ -52,6 +93,9 @@ else()
   set(_doc "${CMAKE_INSTALL_DATADIR}/doc/quillane")
   set(_man "${CMAKE_INSTALL_MANDIR}/man1")
 
+  configure_file("${QUILLANE_PACKAGING_DIR}/readme.txt.in" "${PROJECT_BINARY_DIR}/readme.txt"
+                 @ONLY NEWLINE_STYLE UNIX)
+
   # Manual pages: quillane-cli(1) from the program's own --help, with the
   # sections --help has no room for; quillane(1) written by hand.
   find_program(QUILLANE_HELP2MAN help2man)
@@ -73,7 +117,12 @@ else()
       VERBATIM)
     list(APPEND _pages "${_cli_page}")
   else()
-    message(STATUS "help2man not found: quillane-cli(1) is not made")
+    # A build still works without it; installing or packaging stops with
+    # this message rather than leave the page out.
+    set(_cli_page_missing "quillane-cli(1) is made by help2man, which this build did not find: \
+install it (apt-get install help2man, or scripts/install-deps package) and configure again")
+    message(STATUS "help2man not found: installing and packaging will fail (quillane-cli(1) can't be made)")
+    install(CODE "message(FATAL_ERROR \"${_cli_page_missing}\")")
   endif()
 
   # The changelog's entries and the metainfo's releases are written per
@@ -90,7 +139,7 @@ else()
 
   list(TRANSFORM _pages APPEND .gz)
   install(FILES ${_pages} DESTINATION "${_man}")
-  install(FILES "${PROJECT_BINARY_DIR}/changelog.Debian.gz"
+  install(FILES "${PROJECT_BINARY_DIR}/changelog.Debian.gz" "${PROJECT_BINARY_DIR}/readme.txt"
                 "${QUILLANE_PACKAGING_DIR}/copyright" DESTINATION "${_doc}")
   install(FILES "${QUILLANE_PACKAGING_DIR}/${QUILLANE_APPSTREAM_ID}.metainfo.xml"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
@@ -98,9 +147,16 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  # The file is named by the version users know; its Debian revision is inside.
-  set(CPACK_DEBIAN_FILE_NAME "quillane_${PROJECT_VERSION}_amd64.deb")
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+  # The architecture is the building system's, as dpkg names it.
+  find_program(QUILLANE_DPKG dpkg)
+  if(QUILLANE_DPKG)
+    execute_process(COMMAND "${QUILLANE_DPKG}" --print-architecture
+                    OUTPUT_VARIABLE QUILLANE_DEB_ARCHITECTURE OUTPUT_STRIP_TRAILING_WHITESPACE
+                    COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${QUILLANE_DEB_ARCHITECTURE}")
+    # The file is named by the version users know; its Debian revision is inside.
+    set(CPACK_DEBIAN_FILE_NAME "quillane_${PROJECT_VERSION}_${QUILLANE_DEB_ARCHITECTURE}.deb")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillane developers <quillane@example.org>")

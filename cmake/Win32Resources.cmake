@@ -46,3 +46,39 @@ set_source_files_properties("${_quillane_resource_dir}/quillane.rc" PROPERTIES
                             OBJECT_DEPENDS "${_quillane_resource_inputs}")
 # The compiler warnings set for C++ mean nothing to the resource compiler.
 set_property(TARGET quillane_patches PROPERTY COMPILE_OPTIONS "")
+
+# The version details: a VERSIONINFO resource for each program, beside the
+# resources above, with the project's version, the program's own file name
+# and description, and the copyright line of LICENSE.
+file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE" QUILLANE_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/LICENSE")
+set(_quillane_version_parts ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR}
+    ${PROJECT_VERSION_PATCH} ${PROJECT_VERSION_TWEAK})
+set(QUILLANE_VERSION_COMMAS "")
+foreach(index RANGE 3)
+  list(LENGTH _quillane_version_parts _count)
+  set(_part 0)
+  if(index LESS _count)
+    list(GET _quillane_version_parts ${index} _part)
+  endif()
+  list(APPEND QUILLANE_VERSION_COMMAS "${_part}")
+endforeach()
+list(JOIN QUILLANE_VERSION_COMMAS "," QUILLANE_VERSION_COMMAS)
+
+# quillane_version_resource(TARGET DESCRIPTION): gives the program TARGET its
+# version details, described as DESCRIPTION.
+function(quillane_version_resource target description)
+  get_target_property(_name ${target} OUTPUT_NAME)
+  if(NOT _name)
+    set(_name ${target})
+  endif()
+  set(QUILLANE_INTERNAL_NAME "${_name}")
+  set(QUILLANE_ORIGINAL_FILENAME "${_name}.exe")
+  set(QUILLANE_FILE_DESCRIPTION "${description}")
+  set(_rc "${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc")
+  configure_file("${_quillane_resource_dir}/version.rc.in" "${_rc}" @ONLY)
+  # A library of its own, which the compiler options of C++ don't reach.
+  add_library(${target}_version OBJECT "${_rc}")
+  set_property(TARGET ${target}_version PROPERTY COMPILE_OPTIONS "")
+  target_link_libraries(${target} PRIVATE ${target}_version)
+endfunction()

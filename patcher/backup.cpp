@@ -10,24 +10,25 @@ constexpr std::size_t kCopyBlock = 64 * 1024;
 
 void CopyContent(File& from, File& to) {
   std::vector<std::uint8_t> block(kCopyBlock);
-  std::uint64_t remaining = from.Size();
-  while (remaining > 0) {
+  const std::uint64_t size = from.Size();
+  for (std::uint64_t offset = 0; offset < size;) {
     std::span<std::uint8_t> part(
-        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kCopyBlock)));
-    if (from.Read(part) != part.size()) throw Exception("Stream read error");
+        block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kCopyBlock)));
+    if (from.ReadAt(offset, part) != part.size()) throw Exception("Stream read error");
     if (to.Write(part) != part.size()) throw Exception("Stream write error");
-    remaining -= part.size();
+    offset += part.size();
   }
 }
 
 }  // namespace
 
-TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string& beside)
-    : files_(files), temp_(files.CreateTemporaryBeside(beside)) {
+TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
+                             std::uint32_t permissions)
+    : files_(files), temp_(files.CreateTemporaryBeside(beside, permissions)) {
   try {
     CopyContent(source, *temp_.file);
   } catch (...) {
-    Close();
+    temp_.file.reset();
     files_.Remove(temp_.path);
     throw;
   }
@@ -35,21 +36,26 @@ TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string&
 
 TemporaryCopy::~TemporaryCopy() {
   if (moved_) return;
-  Close();
+  temp_.file.reset();
   files_.Remove(temp_.path);
 }
 
 void TemporaryCopy::MoveTo(const std::string& dest) {
-  Close();
+  temp_.file.reset();
   if (!files_.Replace(temp_.path, dest)) throw Exception("Cannot create file " + dest);
   moved_ = true;
+  files_.SyncFolderOf(dest);
+}
+
+void BackupFile(FileSystem& files, File& Source, const std::string& Dest) {
+  TemporaryCopy copy(files, Source, Dest);
+  copy.Open().CommitToDisk();
+  copy.MoveTo(Dest);
 }
 
 void BackupFile(FileSystem& files, const std::string& Source, const std::string& Dest) {
-  std::unique_ptr<File> source = files.OpenRead(Source);
-  TemporaryCopy copy(files, *source, Dest);
-  if (!copy.Open().Flush()) throw Exception("Stream write error");
-  copy.MoveTo(Dest);
+  std::unique_ptr<File> source = files.OpenShared(Source);
+  BackupFile(files, *source, Dest);
 }
 
 }  // namespace quillane

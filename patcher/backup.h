@@ -2,26 +2,37 @@
 // that a patched copy is made in.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace quillane {
 
-/// Copies the whole file `Source` to `Dest`, replacing any file of that
-/// name only once the copy is complete and on the disk, so that a failed
-/// copy leaves neither a half-written `Dest` nor a lost earlier one.
-/// Throws "Cannot open file <Source>", "Cannot create file <Dest>",
-/// "Stream read error" or "Stream write error".
+/// Copies the whole of the open file `Source`, from its first byte, to
+/// `Dest`, replacing any file of that name only once the copy is complete
+/// and on the disk, so that a failed copy leaves neither a half-written
+/// `Dest` nor a lost earlier one; the new name is on the disk too when this
+/// returns. `Source` is only read, at explicit offsets. Throws "Cannot
+/// create file <Dest>", "Stream read error", "Stream write error" or
+/// "Cannot write file <Dest>: <reason>".
+void BackupFile(FileSystem& files, File& Source, const std::string& Dest);
+
+/// The same from a file opened by name for reading, under a shared lock.
+/// Throws "Cannot open file <Source>" besides.
 void BackupFile(FileSystem& files, const std::string& Source, const std::string& Dest);
 
 /// A copy of an open file in a new temporary file beside the file it is to
-/// become; removed when this goes unless it was moved into place.
+/// become; removed when this goes unless it was moved into place. While it
+/// lives, interrupts wait, so they can't leave it behind.
 class TemporaryCopy {
  public:
-  /// Copies all of `source` from its first byte. Throws "Cannot create file
+  /// Copies all of `source` from its first byte into a new file created
+  /// with `permissions` less the umask. Throws "Cannot create file
   /// <beside>", "Stream read error" or "Stream write error".
-  TemporaryCopy(FileSystem& files, File& source, const std::string& beside);
+  TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
+                std::uint32_t permissions = 0666);
   ~TemporaryCopy();
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
@@ -29,17 +40,20 @@ class TemporaryCopy {
   /// Where the copy lies.
   const std::string& Path() const { return temp_.path; }
 
-  /// The copy, open, until Close().
+  /// The copy, open, until TakeFile() or MoveTo().
   File& Open() { return *temp_.file; }
 
-  /// Closes the copy; it stays on the disk until moved or destroyed.
-  void Close() { temp_.file.reset(); }
+  /// Hands the open copy to whoever writes it further, so that it is never
+  /// opened again by name. It is still moved or removed by this.
+  std::unique_ptr<File> TakeFile() { return std::move(temp_.file); }
 
-  /// Closes the copy and moves it over `dest`, replacing any file of that
-  /// name. Throws "Cannot create file <dest>".
+  /// Closes the copy if still held, moves it over `dest`, replacing any
+  /// file of that name, and puts the new name on the disk. Throws "Cannot
+  /// create file <dest>" or "Cannot write file <dest>: <reason>".
   void MoveTo(const std::string& dest);
 
  private:
+  DeferredInterrupts deferred_;
   FileSystem& files_;
   TempFile temp_;
   bool moved_ = false;

@@ -9,9 +9,13 @@ namespace quillane {
 TPatcher::TPatcher(const std::string& FileName, bool MakeBackup, FileSystem& files,
                    const PatchSource& patches, std::int64_t OffsetShift)
     : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName) {
-  if (MakeBackup) BackupFile(files, FFileName, FFileName + ".BAK");
   FStream = files.OpenReadWrite(FFileName);
+  if (MakeBackup) BackupFile(files, *FStream, FFileName + ".BAK");
 }
+
+TPatcher::TPatcher(std::unique_ptr<File> Stream, const std::string& FileName,
+                   const PatchSource& patches, std::int64_t OffsetShift)
+    : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName), FStream(std::move(Stream)) {}
 
 void TPatcher::ApplyPatch(const std::string& Name) {
   const std::vector<std::uint8_t> data = FPatches.Load(Name);

@@ -20,11 +20,18 @@ inline constexpr std::size_t kChunkSize = 5000;
 /// and writes patches into it in place.
 class TPatcher {
  public:
-  /// Backs `FileName` up to `FileName + ".BAK"` when `MakeBackup`, then opens
-  /// it for reading and writing. Every record is written `OffsetShift` bytes
-  /// from its offset (negative for an image without its copier header).
+  /// Opens `FileName` for reading and writing, exclusively, then, when
+  /// `MakeBackup`, copies it through that one handle to `FileName + ".BAK"`,
+  /// so the backup is the very file that gets patched. Every record is
+  /// written `OffsetShift` bytes from its offset (negative for an image
+  /// without its copier header).
   TPatcher(const std::string& FileName, bool MakeBackup, FileSystem& files,
            const PatchSource& patches, std::int64_t OffsetShift = 0);
+
+  /// Patches the open file `Stream`, which it keeps until destroyed;
+  /// `FileName` names it in messages.
+  TPatcher(std::unique_ptr<File> Stream, const std::string& FileName, const PatchSource& patches,
+           std::int64_t OffsetShift = 0);
 
   /// Loads the patch with key `Name`, checks it whole, then writes its
   /// records in patch order, in chunks of at most kChunkSize bytes.

@@ -35,17 +35,6 @@ class PosixFile : public File {
     }
   }
 
-  std::size_t Read(std::span<std::uint8_t> data) override {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::read(fd_, data.data() + done, data.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
-  }
-
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -70,8 +59,6 @@ class PosixFile : public File {
     return done;
   }
 
-  bool Flush() override { return ::fsync(fd_) == 0; }
-
   void CommitToDisk() override {
     // The data and the size they need; other metadata can follow later.
     if (::fdatasync(fd_) != 0) ThrowWriteError(errno);
@@ -80,6 +67,11 @@ class PosixFile : public File {
   std::uint64_t Size() override {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+
+  std::uint32_t Permissions() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::uint32_t>(st.st_mode & 0777) : 0666;
   }
 
  private:
@@ -107,36 +99,54 @@ std::unique_ptr<File> OpenLocked(const std::string& path, int flags, int lock) {
   return std::make_unique<PosixFile>(fd, path);
 }
 
+/// The folder that holds `path`: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
     return OpenLocked(path, O_RDWR, LOCK_EX);
   }
 
-  std::unique_ptr<File> OpenRead(const std::string& path) override {
-    return OpenLocked(path, O_RDONLY, LOCK_EX);
-  }
-
   std::unique_ptr<File> OpenShared(const std::string& path) override {
     return OpenLocked(path, O_RDONLY, LOCK_SH);
   }
 
-  TempFile CreateTemporaryBeside(const std::string& beside) override {
-    // Created like any new file (0666 less the umask), so the backup it
-    // becomes has the usual permissions.
+  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override {
+    // Created like any new file, the umask taking its part, so the file it
+    // becomes has the permissions cp would give it.
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path =
           beside + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                      static_cast<mode_t>(permissions & 0777));
       if (fd < 0 && errno == EEXIST) continue;
       if (fd < 0) break;
-      return {std::make_unique<PosixFile>(fd, path), path};
+      return {std::make_unique<PosixFile>(fd, beside), path};
     }
     throw Exception("Cannot create file " + beside);
   }
 
   bool Replace(const std::string& from, const std::string& to) override {
     return std::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  void SyncFolderOf(const std::string& path) override {
+    const std::string folder = FolderOf(path);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Exception("Cannot write file " + path + ": " + std::strerror(errno));
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // Some file systems can't flush a folder and say so; their names are
+    // as safe as they can make them.
+    if (result != 0 && error != EINVAL && error != ENOTSUP) {
+      throw Exception("Cannot write file " + path + ": " + std::strerror(error));
+    }
   }
 
   void Remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }

@@ -2,11 +2,14 @@
 // the program and UTF-16 at the system, so any folder name opens. Files are
 // opened with share mode 0, which makes every open exclusive, except the
 // shared opens for reading, which share reading with one another alone.
+// Every path goes to the system in its long form, so that a file past 260
+// characters opens, moves and goes like any other.
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
+#include "platform/long_path-win32.h"
 #include "platform/platform.h"
 #include "platform/unicode-win32.h"
 
@@ -14,7 +17,28 @@ namespace quillane {
 namespace {
 
 using win32::ErrorText;
-using win32::Widen;
+using win32::LongPathOf;
+
+/// Puts a handle's file position back where it was when this goes. A read
+/// or write given an offset moves the position of a handle opened for
+/// synchronous use; the reads and writes at the current position must not
+/// see that.
+class PositionKeeper {
+ public:
+  explicit PositionKeeper(HANDLE handle) : handle_(handle) {
+    kept_ = ::SetFilePointerEx(handle_, LARGE_INTEGER{}, &position_, FILE_CURRENT) != 0;
+  }
+  ~PositionKeeper() {
+    if (kept_) ::SetFilePointerEx(handle_, position_, nullptr, FILE_BEGIN);
+  }
+  PositionKeeper(const PositionKeeper&) = delete;
+  PositionKeeper& operator=(const PositionKeeper&) = delete;
+
+ private:
+  HANDLE handle_;
+  LARGE_INTEGER position_{};
+  bool kept_ = false;
+};
 
 /// How much one ReadFile asks for: what is left, or a gigabyte at most, so
 /// the count always fits in a DWORD.
@@ -32,6 +56,7 @@ class Win32File : public File {
 
   /// One seek and one write: a chunk that isn't written whole is an error.
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    const PositionKeeper keeper(handle_);
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN))
@@ -43,20 +68,8 @@ class Win32File : public File {
     if (written != data.size()) ThrowWriteError(ERROR_DISK_FULL);
   }
 
-  std::size_t Read(std::span<std::uint8_t> data) override {
-    std::size_t done = 0;
-    while (done < data.size()) {
-      DWORD got = 0;
-      if (!::ReadFile(handle_, data.data() + done, ReadPiece(data.size() - done), &got, nullptr) ||
-          got == 0) {
-        break;
-      }
-      done += got;
-    }
-    return done;
-  }
-
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    const PositionKeeper keeper(handle_);
     std::size_t done = 0;
     while (done < data.size()) {
       OVERLAPPED at{};
@@ -88,8 +101,6 @@ class Win32File : public File {
     return done;
   }
 
-  bool Flush() override { return ::FlushFileBuffers(handle_) != 0; }
-
   void CommitToDisk() override {
     if (!::FlushFileBuffers(handle_)) ThrowWriteError(::GetLastError());
   }
@@ -98,6 +109,8 @@ class Win32File : public File {
     LARGE_INTEGER size;
     return ::GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
   }
+
+  std::uint32_t Permissions() override { return 0666; }
 
  private:
   [[noreturn]] void ThrowWriteError(DWORD error) const {
@@ -113,7 +126,7 @@ class Win32File : public File {
 /// NUL are refused here.
 HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share) {
   if (path.empty()) return INVALID_HANDLE_VALUE;
-  HANDLE handle = ::CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING,
+  HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
@@ -131,7 +144,7 @@ std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWO
 /// The attributes of a file or folder, if it exists.
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return !path.empty() &&
-         ::GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data) != 0;
+         ::GetFileAttributesExW(LongPathOf(path).c_str(), GetFileExInfoStandard, &data) != 0;
 }
 
 class Win32FileSystem : public FileSystem {
@@ -140,37 +153,39 @@ class Win32FileSystem : public FileSystem {
     return OpenWithSharing(path, GENERIC_READ | GENERIC_WRITE, 0);
   }
 
-  std::unique_ptr<File> OpenRead(const std::string& path) override {
-    return OpenWithSharing(path, GENERIC_READ, 0);
-  }
-
   std::unique_ptr<File> OpenShared(const std::string& path) override {
     return OpenWithSharing(path, GENERIC_READ, FILE_SHARE_READ);
   }
 
-  TempFile CreateTemporaryBeside(const std::string& beside) override {
+  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t) override {
     // Shared for deletion only, so that a copy that fails half-way can be
     // removed before its handle is closed, as on other systems.
     const std::string stem = beside + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string path = stem + std::to_string(attempt);
       HANDLE handle =
-          ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+          ::CreateFileW(LongPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return {std::make_unique<Win32File>(handle, path), path};
+      if (handle != INVALID_HANDLE_VALUE) {
+        return {std::make_unique<Win32File>(handle, beside), path};
+      }
       if (::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     throw Exception("Cannot create file " + beside);
   }
 
+  /// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
   bool Replace(const std::string& from, const std::string& to) override {
-    return ::MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
+    return ::MoveFileExW(LongPathOf(from).c_str(), LongPathOf(to).c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   }
 
+  /// Nothing to do: every move was written through when it returned.
+  void SyncFolderOf(const std::string&) override {}
+
   void Remove(const std::string& path) noexcept override {
     try {
-      ::DeleteFileW(Widen(path).c_str());
+      ::DeleteFileW(LongPathOf(path).c_str());
     } catch (...) {
       // Out of memory for the path: the file stays, as with any failed removal.
     }
@@ -200,7 +215,7 @@ class Win32FileSystem : public FileSystem {
   /// access, which no other opener's sharing refuses.
   static bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
     if (path.empty()) return false;
-    HANDLE handle = ::CreateFileW(Widen(path).c_str(), 0,
+    HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;

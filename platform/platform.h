@@ -21,7 +21,8 @@ class Exception : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// An open file, closed when destroyed.
+/// An open file, closed when destroyed. Every read and write names its
+/// place in the file, except the appending Write of a fresh copy.
 class File {
  public:
   virtual ~File() = default;
@@ -31,33 +32,32 @@ class File {
   /// when the write fails or transfers less than asked.
   virtual void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
 
-  /// Reads up to data.size() bytes at the current position; returns how
-  /// many were read (fewer at the end of the file or on an error).
-  virtual std::size_t Read(std::span<std::uint8_t> data) = 0;
-
   /// Reads up to data.size() bytes at `offset`, counted from the start of
   /// the file; returns how many were read (fewer at the end of the file).
-  /// Throws "Cannot read file <path>: <reason>" when the system fails.
+  /// Never moves a file position. Throws "Cannot read file <path>:
+  /// <reason>" when the system fails.
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) = 0;
 
-  /// Writes at the current position; returns how many bytes were written
-  /// (fewer means the write failed).
+  /// Appends to a file being written from its start; returns how many
+  /// bytes were written (fewer means the write failed).
   virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
 
-  /// Pushes everything written so far to the disk; false on failure.
-  virtual bool Flush() = 0;
-
-  /// Pushes the file's data to the disk, so that what was written is there
-  /// once this returns. Throws "Cannot write file <path>: <reason>" when
-  /// the system reports that it could not store them (a full disk or
-  /// quota found at write-back, a failing drive).
+  /// Pushes the file's data, and the size they need, to the disk, so that
+  /// what was written is there once this returns. Throws "Cannot write
+  /// file <path>: <reason>" when the system reports that it could not
+  /// store them (a full disk or quota found at write-back, a failing drive).
   virtual void CommitToDisk() = 0;
 
   /// The file's current size in bytes.
   virtual std::uint64_t Size() = 0;
+
+  /// The permission bits a new copy of this file is created with, before
+  /// the umask takes its part (0666 where the system has no such bits).
+  virtual std::uint32_t Permissions() = 0;
 };
 
-/// A freshly created temporary file and where it lies.
+/// A freshly created temporary file and where it lies. Its errors name the
+/// file it is to become.
 struct TempFile {
   std::unique_ptr<File> file;
   std::string path;
@@ -73,21 +73,27 @@ class FileSystem {
   /// truncating it. Throws "Cannot open file <path>".
   virtual std::unique_ptr<File> OpenReadWrite(const std::string& path) = 0;
 
-  /// Opens an existing file for reading. Throws "Cannot open file <path>".
-  virtual std::unique_ptr<File> OpenRead(const std::string& path) = 0;
-
   /// Opens an existing file for reading alongside other readers of this
   /// kind: any number of them can hold it at once, but none while an
   /// exclusive opener holds it, and no exclusive opener while they do.
   /// Throws "Cannot open file <path>".
   virtual std::unique_ptr<File> OpenShared(const std::string& path) = 0;
 
-  /// Creates a new, uniquely named file in the folder of `beside`.
-  /// Throws "Cannot create file <beside>".
-  virtual TempFile CreateTemporaryBeside(const std::string& beside) = 0;
+  /// Creates a new, uniquely named file in the folder of `beside`, to
+  /// become `beside`, with `permissions` less the umask. Throws "Cannot
+  /// create file <beside>".
+  virtual TempFile CreateTemporaryBeside(const std::string& beside,
+                                         std::uint32_t permissions = 0666) = 0;
 
-  /// Moves `from` over `to`, replacing any file of that name; false on failure.
+  /// Moves `from` over `to`, replacing any file of that name; false on
+  /// failure. Where the system can, the move is on the disk when this
+  /// returns; elsewhere SyncFolderOf(to) puts it there.
   virtual bool Replace(const std::string& from, const std::string& to) = 0;
+
+  /// Puts the names in the folder of `path` on the disk, so that a file
+  /// created, moved or removed there stays so after a power cut. Throws
+  /// "Cannot write file <path>: <reason>".
+  virtual void SyncFolderOf(const std::string& path) = 0;
 
   /// Removes a file, ignoring failure.
   virtual void Remove(const std::string& path) noexcept = 0;
@@ -102,6 +108,20 @@ class FileSystem {
   /// True when both paths name one existing file (the same path written
   /// two ways, or two links to one file).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+};
+
+/// While one lives, Ctrl-C, SIGTERM and SIGHUP wait: they take effect when
+/// it goes, so a temporary file is never left behind by them.
+class DeferredInterrupts {
+ public:
+  DeferredInterrupts();
+  ~DeferredInterrupts();
+  DeferredInterrupts(const DeferredInterrupts&) = delete;
+  DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
+
+ private:
+  struct Saved;  ///< What the process deferred before, restored at the end.
+  std::unique_ptr<Saved> saved_;
 };
 
 /// The operating system's files.

@@ -1,6 +1,7 @@
 #include "ui/patch_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -254,6 +255,60 @@ TEST_F(PatchRunTest, AFailureToStoreTheResultIsAFailedWriteNotASuccess) {
   EXPECT_EQ(ReadAll(rom + ".BAK"), original);  // Made before the target was written.
 }
 
+TEST_F(PatchRunTest, OneHandleServesTheBackupAndThePatchingAndTheBackupIsOnTheDiskFirst) {
+  RecordingDialogs dialogs(TAnswer::Yes);
+  ASSERT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+  // No second open of the image, so nothing can change it between the two,
+  // and no exclusive lock is asked of a read-only descriptor.
+  EXPECT_EQ(files.opened, std::vector<std::string>{"read-write " + rom});
+  EXPECT_EQ(files.events, (std::vector<std::string>{"replace " + rom + ".BAK",
+                                                    "sync folder of " + rom + ".BAK"}));
+  EXPECT_EQ(files.copyCommits, 1);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), original);
+}
+
+TEST_F(PatchRunTest, ABackupThatCannotBeStoredStopsTheRunBeforeTheImageIsWritten) {
+  const Bytes earlier(100, 0x42);
+  struct Failure {
+    const char* name;
+    std::function<void()> arrange;
+    bool moved;  ///< The copy reached its name before the failure.
+  };
+  const Failure failures[] = {
+      {"flush", [&] { files.failCopyCommit = "Input/output error"; }, false},
+      {"folder", [&] { files.failCopyCommit.clear(), files.failFolderSync = "Input/output error"; },
+       true}};
+  for (const Failure& failure : failures) {
+    WriteAll(rom + ".BAK", earlier);
+    failure.arrange();
+    RecordingDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed) << failure.name;
+    EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Cannot write file " + rom +
+                                        ".BAK: Input/output error");
+    EXPECT_TRUE(files.writes.empty()) << failure.name;
+    EXPECT_EQ(ReadAll(rom), original);
+    EXPECT_EQ(ReadAll(rom + ".BAK"), failure.moved ? original : earlier) << failure.name;
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+  }
+}
+
+TEST_F(PatchRunTest, AFileTooSmallToBeAnImageIsRefusedBeforeAnythingIsWritten) {
+  for (std::size_t size : {0, 6, 32767}) {
+    WriteAll(rom, test::Pattern(size));
+    std::filesystem::remove(rom + ".BAK");
+    RecordingDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
+    EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + rom +
+                                        " is not a ROM image (" + std::to_string(size) +
+                                        " bytes)");
+    EXPECT_EQ(ReadAll(rom), test::Pattern(size));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  }
+  WriteAll(rom, test::Pattern(32768));  // One bank is the smallest image.
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+}
+
 /// Runs with --output: a copy of ROM patched into `out`.
 class OutputRunTest : public PatchRunTest {
  protected:
@@ -295,7 +350,9 @@ TEST_F(OutputRunTest, ReadsRomBesideOtherReadersAndWritesNoBackup) {
   std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
   RecordingDialogs dialogs(TAnswer::Yes);
   EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
-  EXPECT_EQ(files.commits, 1);
+  EXPECT_EQ(files.copyCommits, 1);  // The patched copy, through the handle that made it.
+  EXPECT_EQ(files.opened, std::vector<std::string>{"shared " + rom});
+  EXPECT_EQ(files.events, (std::vector<std::string>{"replace " + out, "sync folder of " + out}));
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
 }
 
@@ -307,9 +364,11 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
     std::string message;
   };
   const Failure failures[] = {
-      {"store", [&] { files.failCommit = "Input/output error"; },
-       "error: Patch unsuccessful: Cannot write file "},  // Names the temporary file.
-      {"patch", [&] { files.failCommit.clear(), patches.Add("all", {'P'}); },
+      {"store", [&] { files.failCopyCommit = "Input/output error"; },
+       "error: Patch unsuccessful: Cannot write file " + out + ": Input/output error"},
+      {"name", [&] { files.failCopyCommit.clear(), files.failFolderSync = "Input/output error"; },
+       "error: Patch unsuccessful: Cannot write file " + out + ": Input/output error"},
+      {"patch", [&] { files.failFolderSync.clear(), patches.Add("all", {'P'}); },
        "error: Patch all is not an IPS patch"}};
   for (const Failure& failure : failures) {
     for (bool existing : {false, true}) {
@@ -317,9 +376,14 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
       failure.arrange();
       RecordingDialogs dialogs(TAnswer::No);
       EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed) << failure.name;
-      EXPECT_EQ(dialogs.shown.back().rfind(failure.message, 0), 0u) << dialogs.shown.back();
+      EXPECT_EQ(dialogs.shown.back(), failure.message);
       EXPECT_EQ(ReadAll(rom), original);
-      if (existing) {
+      if (failure.name == std::string("name")) {
+        // The copy was moved into place, whole, but its name may not survive
+        // a power cut, so the run does not call it a success.
+        EXPECT_EQ(ReadAll(out), PatchedInPlace(ToOutput()));
+        std::filesystem::remove(out);
+      } else if (existing) {
         EXPECT_EQ(ReadAll(out), earlier) << failure.name;
         EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "patched.smc"}));
         std::filesystem::remove(out);
@@ -328,6 +392,34 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
       }
     }
   }
+}
+
+#ifndef _WIN32
+TEST_F(OutputRunTest, FileTakesRomsPermissionsLessTheUmask) {
+  struct Case {
+    mode_t rom, umask, file;
+  };
+  for (const Case& c : {Case{0640, 022, 0640}, Case{0666, 027, 0640}, Case{0600, 0, 0600}}) {
+    std::filesystem::remove(out);
+    ::chmod(rom.c_str(), c.rom);
+    const mode_t saved = ::umask(c.umask);
+    RecordingDialogs dialogs(TAnswer::No);
+    EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.file) << std::oct << c.rom << " with umask " << c.umask;
+  }
+}
+#endif
+
+TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {
+  WriteAll(rom, test::Pattern(100));
+  RecordingDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown.back(),
+            "error: Patch unsuccessful: " + rom + " is not a ROM image (100 bytes)");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
 }
 
 TEST_F(OutputRunTest, AMissingRomIsReportedAsInPlace) {

@@ -78,7 +78,11 @@ class PosixFailureTest : public ::testing::Test {
   test::MemoryPatches patches;
 };
 
-TEST_F(PosixFailureTest, AReadOnlyTargetIsBackedUpAndThenCannotBeOpened) {
+TEST_F(PosixFailureTest, AReadOnlyTargetIsRefusedBeforeAnythingIsWritten) {
+  // The image is opened for writing before it is backed up, so a target
+  // that can't be patched leaves no backup, and an earlier one stands.
+  const Bytes earlier(100, 0x42);
+  WriteAll(rom + ".BAK", earlier);
   ::chmod(dir.path().c_str(), 0777);  // The user may create the backup...
   ::chmod(rom.c_str(), 0444);         // ...but not write the target.
   EXPECT_EXIT(
@@ -88,7 +92,7 @@ TEST_F(PosixFailureTest, AReadOnlyTargetIsBackedUpAndThenCannotBeOpened) {
                     "error: Patch unsuccessful: Cannot open file " + rom);
       },
       ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(ReadAll(rom + ".BAK"), original);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), earlier);
   EXPECT_EQ(ReadAll(rom), original);
 }
 

@@ -105,12 +105,10 @@ class RecordedTarget : public File {
     files_.writes.push_back({offset, data.size()});
     file_->WriteAt(offset, data);
   }
-  std::size_t Read(std::span<std::uint8_t> data) override { return file_->Read(data); }
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
-    return file_->ReadAt(offset, data);
+    return file_->ReadAt(offset, files_.failBackupRead ? data.first(data.size() / 2) : data);
   }
   std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
-  bool Flush() override { return file_->Flush(); }
   void CommitToDisk() override {
     if (!files_.failCommit.empty()) {
       throw Exception("Cannot write file " + path_ + ": " + files_.failCommit);
@@ -119,6 +117,7 @@ class RecordedTarget : public File {
     ++files_.commits;
   }
   std::uint64_t Size() override { return file_->Size(); }
+  std::uint32_t Permissions() override { return file_->Permissions(); }
 
  private:
   std::unique_ptr<File> file_;
@@ -126,16 +125,17 @@ class RecordedTarget : public File {
   RecordingFileSystem& files_;
 };
 
-/// A real file that fails reads, or stops writing after a number of bytes.
+/// A new real file that stops writing after a number of bytes, or whose
+/// push to the disk fails with a given reason.
 class FailingFile : public File {
  public:
-  FailingFile(std::unique_ptr<File> file, bool failRead, std::size_t writeBudget)
-      : file_(std::move(file)), failRead_(failRead), budget_(writeBudget) {}
+  FailingFile(std::unique_ptr<File> file, std::string name, RecordingFileSystem& files)
+      : file_(std::move(file)),
+        name_(std::move(name)),
+        files_(files),
+        budget_(files.failBackupWriteAfter) {}
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     file_->WriteAt(offset, data);
-  }
-  std::size_t Read(std::span<std::uint8_t> data) override {
-    return failRead_ ? file_->Read(data.first(data.size() / 2)) : file_->Read(data);
   }
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     return file_->ReadAt(offset, data);
@@ -145,34 +145,47 @@ class FailingFile : public File {
     budget_ -= allowed;
     return file_->Write(data.first(allowed));
   }
-  bool Flush() override { return file_->Flush(); }
-  void CommitToDisk() override { file_->CommitToDisk(); }
+  void CommitToDisk() override {
+    if (!files_.failCopyCommit.empty()) {
+      throw Exception("Cannot write file " + name_ + ": " + files_.failCopyCommit);
+    }
+    file_->CommitToDisk();
+    ++files_.copyCommits;
+  }
   std::uint64_t Size() override { return file_->Size(); }
+  std::uint32_t Permissions() override { return file_->Permissions(); }
 
  private:
   std::unique_ptr<File> file_;
-  bool failRead_;
+  std::string name_;
+  RecordingFileSystem& files_;
   std::size_t budget_;
 };
 
 }  // namespace
 
 std::unique_ptr<File> RecordingFileSystem::OpenReadWrite(const std::string& path) {
+  opened.push_back("read-write " + path);
   return std::make_unique<RecordedTarget>(RealFileSystem().OpenReadWrite(path), path, *this);
 }
 
-std::unique_ptr<File> RecordingFileSystem::OpenRead(const std::string& path) {
-  return std::make_unique<FailingFile>(RealFileSystem().OpenRead(path), failBackupRead, SIZE_MAX);
-}
-
-TempFile RecordingFileSystem::CreateTemporaryBeside(const std::string& beside) {
-  TempFile temp = RealFileSystem().CreateTemporaryBeside(beside);
-  temp.file = std::make_unique<FailingFile>(std::move(temp.file), false, failBackupWriteAfter);
+TempFile RecordingFileSystem::CreateTemporaryBeside(const std::string& beside,
+                                                    std::uint32_t permissions) {
+  TempFile temp = RealFileSystem().CreateTemporaryBeside(beside, permissions);
+  temp.file = std::make_unique<FailingFile>(std::move(temp.file), beside, *this);
   return temp;
 }
 
 bool RecordingFileSystem::Replace(const std::string& from, const std::string& to) {
-  return !failReplace && RealFileSystem().Replace(from, to);
+  if (failReplace || !RealFileSystem().Replace(from, to)) return false;
+  events.push_back("replace " + to);
+  return true;
+}
+
+void RecordingFileSystem::SyncFolderOf(const std::string& path) {
+  if (!failFolderSync.empty()) throw Exception("Cannot write file " + path + ": " + failFolderSync);
+  RealFileSystem().SyncFolderOf(path);
+  events.push_back("sync folder of " + path);
 }
 
 }  // namespace quillane::test

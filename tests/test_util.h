@@ -83,19 +83,30 @@ class RecordingFileSystem : public FileSystem {
  public:
   std::vector<WriteCall> writes;
   std::size_t failBackupWriteAfter = SIZE_MAX;  ///< Bytes of the copy that succeed.
-  bool failBackupRead = false;
+  bool failBackupRead = false;  ///< Reads of the target come up short.
   bool failReplace = false;
+  /// Makes pushing a new copy (a backup, or the copy --output patches) to
+  /// the disk fail with this reason.
+  std::string failCopyCommit;
+  int copyCommits = 0;  ///< Times a new copy was pushed to the disk.
+  /// Makes putting a folder's names on the disk fail with this reason.
+  std::string failFolderSync;
+  /// Every move into place and every flush of a folder, in order.
+  std::vector<std::string> events;
+  /// Every open, as "read-write <path>" or "shared <path>", in order.
+  std::vector<std::string> opened;
   /// Makes pushing the target's data to the disk fail with this reason.
   std::string failCommit;
   int commits = 0;  ///< Times the target's data were pushed to the disk.
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
-  std::unique_ptr<File> OpenRead(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override {
+    opened.push_back("shared " + path);
     return RealFileSystem().OpenShared(path);
   }
-  TempFile CreateTemporaryBeside(const std::string& beside) override;
+  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
   bool Replace(const std::string& from, const std::string& to) override;
+  void SyncFolderOf(const std::string& path) override;
   void Remove(const std::string& path) noexcept override { RealFileSystem().Remove(path); }
   bool FileExists(const std::string& path) override { return RealFileSystem().FileExists(path); }
   std::uint64_t FileSize(const std::string& path) override {

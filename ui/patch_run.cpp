@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "patcher/backup.h"
+#include "patcher/clean_backup.h"
 #include "patcher/layout.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -14,10 +15,28 @@ void ApplyAll(TPatcher& patcher, const TRunState& state) {
   for (const std::string& key : PatchKeys(state)) patcher.ApplyPatch(key);
 }
 
-/// Patches RomName in place with a patcher that the caller keeps.
+/// Backs the open image up to RomName + ".BAK", unless that file already
+/// holds the image before any patch while this one holds some: then it is
+/// what the user wants back, and it stays.
+void BackUp(const TRunState& state, File& image, RunDialogs& dialogs, FileSystem& files,
+            const PatchSource& patches) {
+  const std::string backup = state.RomName + ".BAK";
+  if (BackupIsCleanerThan(files, image, backup, patches, BuiltinPatchKeys())) {
+    dialogs.NoteBackupKept(backup);
+    return;
+  }
+  BackupFile(files, image, backup);
+}
+
+/// Patches RomName in place with a patcher that the caller keeps. The image
+/// is opened once, exclusively, before anything is read or written, and
+/// that one handle serves the backup and the patching.
 void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, FileSystem& files,
                   const PatchSource& patches, std::unique_ptr<TPatcher>& patcher) {
-  patcher = std::make_unique<TPatcher>(state.RomName, backup, files, patches);
+  std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
+  CheckIsImage(state.RomName, image->Size());
+  if (backup) BackUp(state, *image, dialogs, files, patches);
+  patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, patches);
   const Layout layout = patcher->UseLayoutOfTarget(BuiltinPatchKeys());
   ApplyAll(*patcher, state);
   patcher->CommitToDisk();
@@ -25,21 +44,23 @@ void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, File
   dialogs.ShowInformation(state.RomName + kPatchedSuffix);
 }
 
-/// Patches a copy of RomName made beside OutputName and moves it there
-/// only once it is patched and on the disk.
+/// Patches a copy of RomName made beside OutputName, through the handle
+/// that created it, and moves it there only once it is patched and on the
+/// disk. RomName is only read, under a shared lock held to the end.
 void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                const PatchSource& patches) {
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
+  CheckIsImage(state.RomName, source->Size());
   const Layout layout = DecideLayout(*source, patches, BuiltinPatchKeys());
-  TemporaryCopy copy(files, *source, state.OutputName);
-  source.reset();
-  copy.Close();
   {
-    TPatcher patcher(copy.Path(), false, files, patches, OffsetShift(layout));
-    ApplyAll(patcher, state);
-    patcher.CommitToDisk();
-  }
-  copy.MoveTo(state.OutputName);
+    TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
+    {
+      TPatcher patcher(copy.TakeFile(), state.OutputName, patches, OffsetShift(layout));
+      ApplyAll(patcher, state);
+      patcher.CommitToDisk();
+    }
+    copy.MoveTo(state.OutputName);
+  }  // An interrupt held back while the copy existed ends the run here.
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
   dialogs.ShowInformation(state.OutputName + kPatchedSuffix);
 }

@@ -42,6 +42,9 @@ class RunDialogs {
   virtual void ShowError(const std::string& text) = 0;
   /// Told, before the success message, that the image had no copier header.
   virtual void NoteHeaderless() {}
+  /// Told, before the success message, that the backup `backupPath` was
+  /// kept because it already holds the image before any patch.
+  virtual void NoteBackupKept(const std::string& /*backupPath*/) {}
 };
 
 /// How a run ended.

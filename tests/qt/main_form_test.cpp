@@ -19,6 +19,7 @@
 #include "tests/qt/modal_answerer.h"
 #include "tests/test_util.h"
 #include "tests/window_key_steps.h"
+#include "ui/qt/application.h"
 #include "ui/window_design.h"
 
 using namespace quillane;
@@ -86,6 +87,16 @@ bool IsOfKind(QWidget& control, design::Kind kind) {
       return qobject_cast<QPushButton*>(&control);
   }
   return false;
+}
+
+/// Where the design places `control`, in the window's coordinates.
+QRect DesignedInWindow(const design::Control& control) {
+  QRect rect(control.left, control.top, control.width, control.height);
+  if (!control.parent.empty()) {
+    const design::Control& parent = design::ControlNamed(control.parent);
+    rect.translate(parent.left, parent.top);
+  }
+  return rect;
 }
 
 /// The width the style leaves for the caption inside `control`.
@@ -186,15 +197,22 @@ void MainFormTest::startState() {
 
 void MainFormTest::windowIcon() {
   FormFixture f;
-  QVERIFY(!f.form->windowIcon().isNull());
-  const QImage icon(QStringLiteral(":/quillane.png"));
-  QCOMPARE(icon.size(), QSize(32, 32));
-  QVERIFY(!icon.hasAlphaChannel());
-  // Windows shows the same picture from the icon file.
+  // Every size the desktop asks for, each drawn at that size, not scaled.
+  const QIcon icon = f.form->windowIcon();
+  QList<QSize> sizes;
+  for (int size : qt::kProgramIconSizes) sizes << QSize(size, size);
+  QCOMPARE(icon.availableSizes(), sizes);
+  for (QSize size : sizes) {
+    const QImage drawn = icon.pixmap(size).toImage();
+    QCOMPARE(drawn.size(), size);
+    const QImage file(QStringLiteral(QUILLANE_RESOURCE_DIR "/icons/quillane-%1.png").arg(size.width()));
+    QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32), file.convertToFormat(QImage::Format_RGB32));
+  }
+  // Windows shows the same picture at 32 pixels from the icon file.
   const QImage windowsIcon(QStringLiteral(QUILLANE_RESOURCE_DIR "/quillane.ico"));
   QCOMPARE(windowsIcon.size(), QSize(32, 32));
   QCOMPARE(windowsIcon.convertToFormat(QImage::Format_RGB32),
-           icon.convertToFormat(QImage::Format_RGB32));
+           icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void MainFormTest::controlsStandAsDesigned() {
@@ -206,7 +224,19 @@ void MainFormTest::controlsStandAsDesigned() {
     QVERIFY2(IsOfKind(*widget, control.kind), qPrintable(name));
     const QString parent = control.parent.empty() ? "MainForm" : FromView(control.parent);
     QCOMPARE(widget->parentWidget()->objectName(), parent);
-    QCOMPARE(widget->geometry(), QRect(control.left, control.top, control.width, control.height));
+    const QRect inWindow(widget->mapTo(f.form.get(), QPoint()), widget->size());
+    if (control.kind == design::Kind::GroupBox) {
+      // Under a style that draws the frame's line below the caption, the
+      // caption and line rise towards where the design has the line; the
+      // group's sides and bottom stay.
+      const QRect designed = DesignedInWindow(control);
+      QCOMPARE(inWindow.bottom(), designed.bottom());
+      QCOMPARE(inWindow.left(), designed.left());
+      QCOMPARE(inWindow.right(), designed.right());
+      QVERIFY2(inWindow.top() <= designed.top(), qPrintable(name));
+    } else {
+      QCOMPARE(inWindow, DesignedInWindow(control));
+    }
     QCOMPARE(CaptionOf(*widget), FromView(control.caption));
     QVERIFY2(f.form->rect().contains(QRect(widget->mapTo(f.form.get(), QPoint()), widget->size())),
              qPrintable(name));

@@ -1,6 +1,7 @@
 // Start-up: the one window, the application title, and exit code 0 when
 // the window closes.
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -9,6 +10,21 @@
 
 using namespace quillane;
 using namespace quillane::test;
+
+namespace {
+
+/// The value of `key` in the desktop entry the package installs.
+QString DesktopEntryKey(const QString& key) {
+  QFile entry(QStringLiteral(QUILLANE_RESOURCE_DIR "/quillane.desktop"));
+  if (!entry.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
+  while (!entry.atEnd()) {
+    const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+    if (line.startsWith(key + '=')) return line.mid(key.size() + 1);
+  }
+  return QString();
+}
+
+}  // namespace
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -44,6 +60,13 @@ void StartupTest::showsTheWindowAndEndsWithZeroWhenItCloses() {
   QCOMPARE(caption, QStringLiteral("Tavrow Quillane 1.2"));
   QCOMPARE(focus, QStringLiteral("rdbAll"));
   QVERIFY(!QApplication::windowIcon().isNull());
+  // The installed desktop entry is the Wayland app id, and its
+  // StartupWMClass the X11 window class, which Qt takes from the
+  // application's name whatever the program file is called (here the test's).
+  QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("quillane"));
+  QCOMPARE(QCoreApplication::applicationName(), DesktopEntryKey("StartupWMClass"));
+  QVERIFY(QFile::exists(QStringLiteral(QUILLANE_RESOURCE_DIR "/") +
+                        QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
   // The application title captions the information messages.
   QCOMPARE(answerer.Pending(), 0u);
   QCOMPARE(help.caption, QStringLiteral("Quillane 1.2"));

@@ -90,6 +90,7 @@ class WindowRunTest : public QObject {
   void aTargetThatIsNoFileShowsOnlyItsMessage();
   void theDefaultPathIsInTheWorkingDirectory();
   void aFailureIsShownAsAnError();
+  void aSecondRunWithABackupKeepsTheCleanOne();
 };
 
 void WindowRunTest::eachModePatchesItsWay_data() {
@@ -227,6 +228,25 @@ void WindowRunTest::aFailureIsShownAsAnError() {
                                          "error: Patch unsuccessful: Resource all not found"}));
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, {"main"}));  // Nothing is undone.
   QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QString::fromStdString(rom));
+}
+
+void WindowRunTest::aSecondRunWithABackupKeepsTheCleanOne() {
+  TempDir dir;
+  const std::string rom = dir.File("rom.smc");
+  const Bytes original = Pattern(kHeadered);
+  WriteAll(rom, original);
+
+  FormFixture f;  // Both questions answered Yes.
+  f.TypePath(QString::fromStdString(rom));
+  f.Click("rdbNoFixes");
+  f.Click("btnPatch");
+  f.Click("rdbSpecific");
+  f.Click("btnPatch");
+  const QString patched = "information: " + QString::fromStdString(rom) + " patched succesfully";
+  QCOMPARE(f.dialogs.shown, (QStringList{"confirm: Do you want to save a backup?", patched,
+                                         "confirm: Do you want to save a backup?", patched}));
+  QVERIFY(ReadAll(rom + ".BAK") == original);  // Not the translated image.
+  QVERIFY(ReadAll(rom) == PatchedDirectly(original, QStringList{"main"} + kAllFixes));
 }
 
 QTEST_MAIN(WindowRunTest)

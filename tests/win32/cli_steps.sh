@@ -68,6 +68,27 @@ report="$(cli --check bare.smc)" || fail "--check failed: $(cat "$work/.err")"
   'Quillane stand-in image, without copier header' 'not applied')" ]] ||
   fail "--check of the headerless image reported: $report"
 
+echo "-- quillane-cli.exe --output of an image grown by Equip alone"
+# 3,258,939 bytes: a size that tells nothing, so the layout is read from the
+# content at offsets before the copy reads the image from its start.
+cp "$work/bare.smc" "$work/grown.smc"
+cli --fixes equip --no-backup grown.smc >/dev/null || fail "--fixes equip failed: $(cat "$work/.err")"
+[[ "$(stat -c %s "$work/grown.smc")" == 3258939 ]] ||
+  fail "Equip grew the image to $(stat -c %s "$work/grown.smc") bytes"
+cp "$work/grown.smc" "$work/grown-before.smc"
+out="$(cli --all --output out.smc grown.smc)" || fail "--output of grown.smc failed: $(cat "$work/.err")"
+[[ "$out" == "$(printf 'No copier header: patched 512 bytes lower.\nout.smc patched succesfully')" ]] ||
+  fail "--output of grown.smc said: $out"
+cmp "$work/grown.smc" "$work/grown-before.smc" || fail "--output changed grown.smc"
+if [[ -n "${QUILLANE_NATIVE_CLI:-}" && -x "$QUILLANE_NATIVE_CLI" ]]; then
+  "$QUILLANE_NATIVE_CLI" --all --output "$work/out-linux.smc" "$work/grown.smc" >/dev/null
+  cmp "$work/out.smc" "$work/out-linux.smc" || fail "out.smc differs from the Linux build's output"
+  rm "$work/out-linux.smc"
+else
+  cli --all --no-backup grown.smc >/dev/null || fail "patching grown.smc in place failed"
+  cmp "$work/out.smc" "$work/grown.smc" || fail "--output of grown.smc differs from patching in place"
+fi
+
 echo "-- quillane-cli.exe misused and missing files"
 status=0
 cli --check --all >/dev/null || status=$?

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -17,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/long_path-win32.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
 #include "tests/window_key_steps.h"
 #include "ui/win32/application.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/main_form.h"
 #include "ui/win32/window_text.h"
 #include "ui/window_design.h"
@@ -30,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using win32::Narrow;
+using win32::Widen;
 using win32::WindowTextOf;
 
 bool IsChecked(HWND control) {
@@ -92,6 +96,11 @@ void Press(WORD key, WORD modifier = 0) {
 /// shown and active.
 class WindowTest : public ::testing::Test {
  protected:
+  /// As the program does before it makes its first window.
+  struct DpiAwareness {
+    DpiAwareness() { win32::BecomeDpiAware(); }
+  };
+
   WindowTest()
       : application(::GetModuleHandleW(nullptr), design::kAppTitle),
         form(::GetModuleHandleW(nullptr), application.Handle()) {
@@ -125,6 +134,7 @@ class WindowTest : public ::testing::Test {
   static constexpr std::string_view kFixBoxes[] = {"chbCyan", "chbEquip", "chbEvade", "chbRipple",
                                                    "chbVanish"};
 
+  DpiAwareness awareness;
   win32::TApplication application;
   win32::TMainForm form;
 };
@@ -204,6 +214,148 @@ TEST_F(WindowTest, ClosingTheTaskbarButtonClosesTheWindowAndEndsTheProgram) {
   ::PostMessageW(application.Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(Pump(form));
   EXPECT_FALSE(form.Handle());
+}
+
+/// The slot of this program's import table through which its code calls
+/// `function` of `dll`, or nullptr.
+void** ImportSlot(const char* dll, const char* function) {
+  auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name; ++module) {
+    if (::lstrcmpiA(reinterpret_cast<const char*>(base + module->Name), dll) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* named = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (::lstrcmpA(reinterpret_cast<const char*>(named->Name), function) == 0) {
+        return reinterpret_cast<void**>(&slots->u1.Function);
+      }
+    }
+  }
+  return nullptr;
+}
+
+/// Notes the window every call of DefWindowProcW made by this program for
+/// WM_NCDESTROY names, while it lives, by taking its slot in the import table.
+class NcDestroyDefaultsLog {
+ public:
+  NcDestroyDefaultsLog() : slot_(ImportSlot("user32.dll", "DefWindowProcW")) {
+    if (!slot_) return;
+    original_ = reinterpret_cast<decltype(original_)>(*slot_);
+    Swap(reinterpret_cast<void*>(&Record));
+  }
+  ~NcDestroyDefaultsLog() {
+    if (slot_) Swap(reinterpret_cast<void*>(original_));
+  }
+  NcDestroyDefaultsLog(const NcDestroyDefaultsLog&) = delete;
+  NcDestroyDefaultsLog& operator=(const NcDestroyDefaultsLog&) = delete;
+
+  bool Hooked() const { return slot_ != nullptr; }
+  static inline std::vector<HWND> windows;
+
+ private:
+  void Swap(void* function) {
+    DWORD protection = 0;
+    ::VirtualProtect(slot_, sizeof *slot_, PAGE_READWRITE, &protection);
+    *slot_ = function;
+    ::VirtualProtect(slot_, sizeof *slot_, protection, &protection);
+  }
+  static LRESULT WINAPI Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCDESTROY) windows.push_back(window);
+    return original_(window, message, wParam, lParam);
+  }
+
+  void** slot_;
+  static inline LRESULT(WINAPI* original_)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+};
+
+// The system frees what it keeps for a window in the default handling of
+// its last message, which must name the window.
+TEST_F(WindowTest, TheLastMessageGetsTheDefaultHandlingUnderTheWindowsOwnHandle) {
+  const HWND main = form.Handle();
+  NcDestroyDefaultsLog log;
+  ASSERT_TRUE(log.Hooked()) << "DefWindowProcW is not imported";
+  NcDestroyDefaultsLog::windows.clear();
+  Press(VK_F4, VK_MENU);
+  EXPECT_TRUE(Pump(form));
+  EXPECT_FALSE(form.Handle());
+  EXPECT_EQ(NcDestroyDefaultsLog::windows, std::vector<HWND>{main});
+}
+
+/// Runs this thread's messages for `milliseconds`.
+void PumpThreadFor(int milliseconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+/// Looks among a thread's windows for a shown message box of one caption.
+struct MessageBoxSearch {
+  const std::wstring& caption;
+  HWND found = nullptr;
+  static BOOL CALLBACK Visit(HWND window, LPARAM self) {
+    auto* search = reinterpret_cast<MessageBoxSearch*>(self);
+    wchar_t name[32] = {};
+    ::GetClassNameW(window, name, 32);
+    if (std::wstring_view(name) != L"#32770" || !::IsWindowVisible(window) ||
+        WindowTextOf(window) != search->caption) {
+      return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  }
+};
+
+/// The shown message box of thread `thread` captioned `caption`, waiting
+/// for it at most a few seconds.
+HWND WaitForMessageBox(DWORD thread, const std::wstring& caption) {
+  MessageBoxSearch search{caption};
+  for (int tries = 0; tries < 200 && !search.found; ++tries) {
+    ::EnumThreadWindows(thread, &MessageBoxSearch::Visit, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return search.found;
+}
+
+// While a message is shown the main window is disabled; a click on the
+// taskbar button, after the user went to another program, brings the
+// message forward.
+TEST_F(WindowTest, WhileAMessageIsShownTheTaskbarButtonBringsItForward) {
+  const DWORD thread = ::GetCurrentThreadId();
+  HWND box = nullptr, otherProgram = nullptr, beforeClick = nullptr, afterClick = nullptr;
+  std::thread user([&] {
+    box = WaitForMessageBox(thread, Widen(design::kAppTitle));
+    if (!box) return;
+    PumpThreadFor(300);
+    // Another program's window comes to the front.
+    otherProgram = ::CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW, 0, 0,
+                                     200, 100, nullptr, nullptr, nullptr, nullptr);
+    ::ShowWindow(otherProgram, SW_SHOWNORMAL);
+    ::SetForegroundWindow(otherProgram);
+    PumpThreadFor(300);
+    beforeClick = ::GetForegroundWindow();
+    // The taskbar brings the window its button stands for to the front.
+    ::SetForegroundWindow(application.Handle());
+    PumpThreadFor(500);
+    afterClick = ::GetForegroundWindow();
+    ::DestroyWindow(otherProgram);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  ::SendMessageW(Control("btnHelp"), BM_CLICK, 0, 0);  // Shows "Read readme.txt" until OK.
+  user.join();
+  ASSERT_NE(box, nullptr) << "no message was shown";
+  EXPECT_EQ(beforeClick, otherProgram);
+  EXPECT_EQ(afterClick, box);
+  Pump(form);
+  EXPECT_EQ(::GetForegroundWindow(), form.Handle()) << "OK gives the window back the activation";
 }
 
 /// A block of dropped files as the shell hands it to a window.
@@ -298,6 +450,25 @@ TEST_F(WindowTest, DroppingOneFileChoosesItAndFindRomOpensOnIt) {
   EXPECT_EQ(fs::current_path(), workingDirectory);
 }
 
+// Past the 260 characters of a plain path, the dropped file is chosen
+// whole. (Wine's open-file dialog fails on such a path, so "Find ROM..."
+// is not asked to open on it here.)
+TEST_F(WindowTest, AFileWhosePathIsLongerThan260CharactersIsChosenWhenDropped) {
+  test::TempDir dir;
+  fs::path folder = dir.path();
+  while (folder.wstring().size() < 300) {
+    folder /= std::wstring(60, L'd');
+    ::CreateDirectoryW(win32::LongPathOf(folder.string()).c_str(), nullptr);
+  }
+  const fs::path image = folder / "ff6.smc";
+  WritePath(win32::LongPathOf(image.string()), test::Pattern(64));
+
+  Drop(form.Handle(), {image});
+  Pump(form);
+  EXPECT_EQ(WindowTextOf(Control("txbRomName")), image.wstring());
+  ExpectState("rdbAll", false);
+}
+
 TEST_F(WindowTest, DroppingAFolderSeveralFilesOrAMissingFileChangesNothing) {
   test::TempDir dir;
   const fs::path first = dir.path() / "first.smc";
@@ -312,6 +483,114 @@ TEST_F(WindowTest, DroppingAFolderSeveralFilesOrAMissingFileChangesNothing) {
     Pump(form);
     EXPECT_EQ(WindowTextOf(Control("txbRomName")), L"ff6.smc");
     ExpectState("rdbAll", false);
+  }
+}
+
+/// The rectangle of `control` in its parent's client area.
+RECT RectInParent(HWND control) {
+  RECT bounds{};
+  ::GetWindowRect(control, &bounds);
+  ::MapWindowPoints(nullptr, ::GetParent(control), reinterpret_cast<POINT*>(&bounds), 2);
+  return bounds;
+}
+
+/// The design's client size at 96 ppi: its outer size less the frame.
+SIZE DesignedClientSize(HWND window) {
+  RECT frame{0, 0, 0, 0};
+  ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)),
+                             FALSE, 0, 96);
+  return {design::kForm.width - (frame.right - frame.left),
+          design::kForm.height - (frame.bottom - frame.top)};
+}
+
+/// The pixels per inch of the system's setting, which the Wine steps pass
+/// on when they set it; 0 when not told.
+UINT ExpectedDpi() {
+  const char* dpi = std::getenv("QUILLANE_EXPECTED_DPI");
+  return dpi ? static_cast<UINT>(std::strtoul(dpi, nullptr, 10)) : 0;
+}
+
+/// The design's font height in pixels at `dpi`, and the least it is made.
+void ExpectFontScaledTo(HFONT font, UINT dpi) {
+  LOGFONTW logical{};
+  ASSERT_TRUE(::GetObjectW(font, sizeof logical, &logical));
+  const int designed = win32::Scaled(-design::kForm.fontHeight, dpi);
+  EXPECT_LE(-logical.lfHeight, designed);
+  EXPECT_GE(-logical.lfHeight * 4, designed * 3);
+}
+
+class ScaledWindowTest : public WindowTest {
+ protected:
+  /// Every control lies where the design puts it, scaled to `dpi`.
+  void ExpectControlsScaledTo(UINT dpi) const {
+    for (const design::Control& control : design::kControls) {
+      SCOPED_TRACE(std::string(control.name) + " at " + std::to_string(dpi) + " ppi");
+      const RECT bounds = RectInParent(Control(control.name));
+      EXPECT_NEAR(bounds.left, win32::Scaled(control.left, dpi), 1);
+      EXPECT_NEAR(bounds.top, win32::Scaled(control.top, dpi), 1);
+      EXPECT_NEAR(bounds.right - bounds.left, win32::Scaled(control.width, dpi), 1);
+      EXPECT_NEAR(bounds.bottom - bounds.top, win32::Scaled(control.height, dpi), 1);
+    }
+  }
+};
+
+// Run by the Wine steps at 96, 144 and 192 ppi: the program draws itself at
+// the monitor's scaling, from the design in 96-ppi pixels.
+TEST_F(ScaledWindowTest, TheWindowIsTheDesignScaledToItsMonitor) {
+  HWND main = form.Handle();
+  const UINT dpi = win32::DpiOf(main);
+  std::cout << "The window's pixels per inch: " << dpi << "\n";
+  if (ExpectedDpi()) {
+    ASSERT_EQ(dpi, ExpectedDpi()) << "the window does not see the system's setting";
+  }
+  EXPECT_EQ(::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()),
+            DPI_AWARENESS_PER_MONITOR_AWARE);
+
+  RECT client{};
+  ::GetClientRect(main, &client);
+  const SIZE designed = DesignedClientSize(main);
+  EXPECT_NEAR(client.right, win32::Scaled(designed.cx, dpi), 1);
+  EXPECT_NEAR(client.bottom, win32::Scaled(designed.cy, dpi), 1);
+  // Outside, about the design's size scaled: the frame is the system's own
+  // at this DPI.
+  RECT bounds{};
+  ::GetWindowRect(main, &bounds);
+  EXPECT_EQ(bounds.left, win32::Scaled(design::kForm.left, dpi));
+  EXPECT_EQ(bounds.top, win32::Scaled(design::kForm.top, dpi));
+  const int width = win32::Scaled(design::kForm.width, dpi);
+  const int height = win32::Scaled(design::kForm.height, dpi);
+  EXPECT_NEAR(bounds.right - bounds.left, width, 2 + width / 100);
+  EXPECT_NEAR(bounds.bottom - bounds.top, height, 2 + height / 100);
+  std::cout << "Outer size: " << bounds.right - bounds.left << " x " << bounds.bottom - bounds.top
+            << "\n";
+  ExpectControlsScaledTo(dpi);
+  ExpectFontScaledTo(reinterpret_cast<HFONT>(::SendMessageW(Control("rdbAll"), WM_GETFONT, 0, 0)),
+                     dpi);
+}
+
+// Moved to a monitor of another scaling, the system suggests a rectangle
+// and says the new DPI; the window takes both.
+TEST_F(ScaledWindowTest, OnAMonitorOfAnotherDpiItTakesTheSuggestedRectangleAndScalesAgain) {
+  HWND main = form.Handle();
+  for (const UINT dpi : {144u, 192u, 120u, 96u}) {
+    SCOPED_TRACE(std::to_string(dpi) + " ppi");
+    RECT suggested = {30, 20, 30 + win32::Scaled(design::kForm.width, dpi),
+                      20 + win32::Scaled(design::kForm.height, dpi)};
+    ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    Pump(form);
+    RECT bounds{};
+    ::GetWindowRect(main, &bounds);
+    EXPECT_TRUE(::EqualRect(&bounds, &suggested))
+        << bounds.left << "," << bounds.top << " " << bounds.right - bounds.left << " x "
+        << bounds.bottom - bounds.top;
+    ExpectControlsScaledTo(dpi);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(Control("rdbAll"), WM_GETFONT, 0, 0));
+    ExpectFontScaledTo(font, dpi);
+    for (const design::Control& control : design::kControls) {
+      EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(Control(control.name), WM_GETFONT, 0, 0)),
+                font)
+          << control.name;
+    }
   }
 }
 
@@ -340,20 +619,22 @@ int CaptionWidth(HWND control) {
 }
 
 /// The width left for the caption: a check box or radio button less its
-/// box and the gap after it, a button or group box less a margin each side.
+/// box and the gap after it, a button or group box less a margin each side,
+/// all at the control's DPI.
 int CaptionRoom(HWND control, design::Kind kind) {
   RECT bounds{};
   ::GetWindowRect(control, &bounds);
   const int width = bounds.right - bounds.left;
+  const UINT dpi = win32::DpiOf(control);
   switch (kind) {
     case design::Kind::CheckBox:
     case design::Kind::RadioButton:
-      return width - ::GetSystemMetrics(SM_CXMENUCHECK) - 4;
+      return width - ::GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) - win32::Scaled(4, dpi);
     case design::Kind::Button:
     case design::Kind::GroupBox:
-      return width - 2 * 6;
+      return width - 2 * win32::Scaled(6, dpi);
     case design::Kind::EditBox:
-      return width - 2 * ::GetSystemMetrics(SM_CXEDGE) - 4;
+      return width - 2 * ::GetSystemMetricsForDpi(SM_CXEDGE, dpi) - win32::Scaled(4, dpi);
   }
   return width;
 }
@@ -365,11 +646,12 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
   LOGFONTW logical{};
   ASSERT_TRUE(::GetObjectW(font, sizeof logical, &logical));
   // The height steps down, to three quarters at most, only where the designed face is missing.
-  EXPECT_LE(-logical.lfHeight, -design::kForm.fontHeight);
-  EXPECT_GE(-logical.lfHeight * 4, -design::kForm.fontHeight * 3);
+  const UINT dpi = win32::DpiOf(form.Handle());
+  ExpectFontScaledTo(font, dpi);
   const std::wstring face = FaceOf(font);
-  std::cout << "The window's font: " << Narrow(face) << ", " << -logical.lfHeight << " pixels\n";
-  if (face == L"MS Sans Serif") {
+  std::cout << "The window's font: " << Narrow(face) << ", " << -logical.lfHeight << " pixels at "
+            << dpi << " ppi\n";
+  if (face == L"MS Sans Serif" && dpi == win32::kDesignDpi) {
     EXPECT_EQ(logical.lfHeight, design::kForm.fontHeight) << "the designed face is made smaller";
   }
   for (const design::Control& control : design::kControls) {

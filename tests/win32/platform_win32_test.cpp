@@ -3,16 +3,22 @@
 // page, all on the real system calls.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <winver.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
+#include "platform/long_path-win32.h"
 #include "platform/platform.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
@@ -160,6 +166,107 @@ TEST(Win32Resources, TheIconIsOneImageOf32By32PixelsIn24BitColour) {
   EXPECT_NE(::LoadIconW(::GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
 }
 
+/// The version details of a program file, as Explorer reads them.
+class VersionDetails {
+ public:
+  explicit VersionDetails(const std::string& program) {
+    const std::wstring path = win32::Widen(program);
+    DWORD ignored = 0;
+    data_.resize(::GetFileVersionInfoSizeW(path.c_str(), &ignored));
+    if (data_.empty() ||
+        !::GetFileVersionInfoW(path.c_str(), 0, static_cast<DWORD>(data_.size()), data_.data())) {
+      data_.clear();
+      return;
+    }
+    struct Translation {
+      WORD language, codePage;
+    }* translation = nullptr;
+    UINT size = 0;
+    if (::VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation",
+                         reinterpret_cast<void**>(&translation), &size) &&
+        size >= sizeof *translation) {
+      wchar_t block[32];
+      swprintf(block, 32, L"\\StringFileInfo\\%04x%04x\\", translation->language,
+               translation->codePage);
+      block_ = block;
+    }
+  }
+
+  bool Found() const { return !data_.empty(); }
+
+  const VS_FIXEDFILEINFO* Fixed() const {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (!Found() ||
+        !::VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) ||
+        size < sizeof *fixed) {
+      return nullptr;
+    }
+    return fixed;
+  }
+
+  /// The string `name` of the program's language, or "" when there is none.
+  std::string String(const std::wstring& name) const {
+    wchar_t* text = nullptr;
+    UINT length = 0;
+    if (!Found() || block_.empty() ||
+        !::VerQueryValueW(data_.data(), (block_ + name).c_str(), reinterpret_cast<void**>(&text),
+                          &length) ||
+        length == 0) {
+      return "";
+    }
+    return win32::Narrow(std::wstring(text, length - 1));
+  }
+
+ private:
+  std::vector<BYTE> data_;
+  std::wstring block_;
+};
+
+/// The copyright line of LICENSE.
+std::string CopyrightLine() {
+  std::ifstream license(std::string(QUILLANE_RESOURCE_DIR) + "/../LICENSE");
+  std::string line;
+  while (std::getline(license, line)) {
+    if (line.rfind("Copyright ", 0) == 0) return line;
+  }
+  return "";
+}
+
+TEST(Win32Resources, BothProgramsCarryTheirVersionDetails) {
+  const std::string version = QUILLANE_VERSION;
+  const struct {
+    std::string path, fileName;
+  } programs[] = {
+      {QUILLANE_CLI_EXE, "quillane-cli.exe"},
+#ifdef QUILLANE_WINDOW_EXE
+      {QUILLANE_WINDOW_EXE, "Quillane.exe"},
+#endif
+  };
+  ASSERT_FALSE(CopyrightLine().empty());
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.fileName);
+    const VersionDetails details(program.path);
+    ASSERT_TRUE(details.Found()) << program.path;
+    const VS_FIXEDFILEINFO* fixed = details.Fixed();
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+    // "1.2" is 1.2.0.0: the major and minor parts in the high word.
+    const auto dot = version.find('.');
+    const DWORD major = std::stoul(version.substr(0, dot));
+    const DWORD minor = std::stoul(version.substr(dot + 1));
+    EXPECT_EQ(fixed->dwFileVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwProductVersionMS, (major << 16) | minor);
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(details.String(L"ProductName"), "Quillane");
+    EXPECT_EQ(details.String(L"FileVersion"), version);
+    EXPECT_EQ(details.String(L"ProductVersion"), version);
+    EXPECT_EQ(details.String(L"OriginalFilename"), program.fileName);
+    EXPECT_EQ(details.String(L"LegalCopyright"), CopyrightLine());
+    EXPECT_NE(details.String(L"FileDescription").find("Quillane"), std::string::npos);
+  }
+}
+
 TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
   TempDir dir;
   const std::string path = dir.File("ff6.smc");
@@ -167,7 +274,7 @@ TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
   std::unique_ptr<File> held = Files().OpenReadWrite(path);
 
   EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
-  EXPECT_EQ(MessageOf([&] { Files().OpenRead(path); }), "Cannot open file " + path);
+  EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
   // Other programs are shut out too, even those that would share.
   HANDLE other = ::CreateFileW(fs::path(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -193,7 +300,6 @@ TEST(Win32Files, SharedReadersOpenTogetherButNeverBesideAnExclusiveOpener) {
     EXPECT_EQ(part, Bytes(original.end() - 10, original.end()));
     EXPECT_EQ(second->ReadAt(995, part), 5u);  // Short at the end of the file.
     EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
-    EXPECT_EQ(MessageOf([&] { Files().OpenRead(path); }), "Cannot open file " + path);
   }
   std::unique_ptr<File> run = Files().OpenReadWrite(path);
   EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
@@ -256,11 +362,37 @@ TEST(Win32Files, PositionedWritesLandAtTheirOffsetAndGrowTheFile) {
   EXPECT_EQ(test::ReadAll(path), expected);
 }
 
+// A copy is written on from where it was while the run reads and writes at
+// offsets in between, as the backup of an image whose layout its content
+// decides is.
+TEST(Win32Files, ReadingOrWritingAtAnOffsetLeavesTheFilePositionWhereItWas) {
+  TempDir dir;
+  const std::string dest = dir.File("ff6.smc.BAK");
+  TempFile copy = Files().CreateTemporaryBeside(dest);
+  const Bytes first = Pattern(10, 1), next = Pattern(10, 2);
+  ASSERT_EQ(copy.file->Write(first), first.size());
+
+  Bytes back(10);
+  EXPECT_EQ(copy.file->ReadAt(0, back), back.size());
+  EXPECT_EQ(back, first);
+  EXPECT_EQ(copy.file->ReadAt(5, back), 5u) << "a short read at the end";
+  const Bytes written = {7, 7, 7};
+  copy.file->WriteAt(100, written);
+
+  ASSERT_EQ(copy.file->Write(next), next.size());
+  copy.file.reset();
+  Bytes expected = first;
+  expected.insert(expected.end(), next.begin(), next.end());
+  expected.resize(100, 0);
+  expected.insert(expected.end(), written.begin(), written.end());
+  EXPECT_EQ(test::ReadAll(copy.path), expected);
+}
+
 TEST(Win32Files, AFailedWriteNamesTheFileAndWhy) {
   TempDir dir;
   const std::string path = dir.File("ff6.smc");
   test::WriteAll(path, Pattern(100));
-  std::unique_ptr<File> readOnly = Files().OpenRead(path);
+  std::unique_ptr<File> readOnly = Files().OpenShared(path);
   const Bytes data = {1, 2, 3};
   const std::string message = MessageOf([&] { readOnly->WriteAt(0, data); });
   const std::string prefix = "Cannot write file " + path + ": ";
@@ -280,7 +412,7 @@ TEST(Win32Files, ATemporaryFileLiesBesideAndMovesOverAnExistingFile) {
 
   const Bytes content = Pattern(20, 3);
   EXPECT_EQ(first.file->Write(content), content.size());
-  EXPECT_TRUE(first.file->Flush());
+  EXPECT_NO_THROW(first.file->CommitToDisk());
   first.file.reset();
   second.file.reset();
   Files().Remove(second.path);
@@ -338,6 +470,121 @@ TEST(Win32Paths, MessagesShowAPathOutsideTheAnsiCodePageAsGiven) {
   EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(missing); }), "Cannot open file " + missing);
   EXPECT_EQ(MessageOf([&] { Files().CreateTemporaryBeside(Utf8(folder / u8"нет" / u8"x.BAK")); }),
             "Cannot create file " + Utf8(folder / u8"нет" / u8"x.BAK"));
+}
+
+TEST(Win32LongPaths, EveryPathTakesTheLongFormOfItsFullPath) {
+  const std::wstring here = fs::current_path().wstring();
+  const std::wstring drive = here.substr(0, 2);  // Such as "C:".
+  const struct {
+    std::string path;
+    std::wstring expected;
+  } cases[] = {
+      {"ff6.smc", L"\\\\?\\" + here + L"\\ff6.smc"},
+      {"sub/../ff6.smc", L"\\\\?\\" + here + L"\\ff6.smc"},
+      {".\\sub\\.\\ff6.smc", L"\\\\?\\" + here + L"\\sub\\ff6.smc"},
+      {"C:\\roms\\ff6.smc", L"\\\\?\\C:\\roms\\ff6.smc"},
+      {"C:/roms/./old/../ff6.smc", L"\\\\?\\C:\\roms\\ff6.smc"},
+      {"\\ff6.smc", L"\\\\?\\" + drive + L"\\ff6.smc"},
+      {"\\\\server\\share\\roms\\ff6.smc", L"\\\\?\\UNC\\server\\share\\roms\\ff6.smc"},
+      {"//server/share/ff6.smc", L"\\\\?\\UNC\\server\\share\\ff6.smc"},
+      {"\\\\?\\C:\\roms\\ff6.smc", L"\\\\?\\C:\\roms\\ff6.smc"},
+      {"\\\\?\\UNC\\server\\share\\ff6.smc", L"\\\\?\\UNC\\server\\share\\ff6.smc"},
+      {"\\\\.\\NUL", L"\\\\.\\NUL"},
+      {"NUL", L"\\\\.\\NUL"},
+      {"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::Narrow(win32::LongPathOf(c.path)), win32::Narrow(c.expected))
+        << "'" << c.path << "'";
+  }
+  const fs::path outsideTheCodePage = fs::path(u8"Квиллейн") / fs::path(u8"образ.smc");
+  EXPECT_EQ(win32::LongPathOf(Utf8(outsideTheCodePage)),
+            L"\\\\?\\" + here + L"\\" + outsideTheCodePage.wstring());
+}
+
+/// A folder inside `base` whose full path is `length` characters long,
+/// made folder by folder, the last name chosen to make up the length.
+fs::path DeepFolder(const fs::path& base, std::size_t length) {
+  fs::path folder = base;
+  while (folder.wstring().size() + 1 + 60 < length) {
+    folder /= std::wstring(60, L'd');
+    ::CreateDirectoryW(win32::LongPathOf(Utf8(folder)).c_str(), nullptr);
+  }
+  folder /= std::wstring(length - folder.wstring().size() - 1, L'e');
+  ::CreateDirectoryW(win32::LongPathOf(Utf8(folder)).c_str(), nullptr);
+  return folder;
+}
+
+/// The names in a folder at any length, sorted, without "." and "..".
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((win32::LongPathOf(Utf8(folder)) + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(win32::Narrow(name));
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// Removes a folder and everything in it, at any length.
+void RemoveTree(const fs::path& folder) {
+  for (const std::string& name : NamesIn(folder)) {
+    const fs::path inside = folder / fs::path(std::u8string(name.begin(), name.end()));
+    const std::wstring path = win32::LongPathOf(Utf8(inside));
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      RemoveTree(inside);
+    } else {
+      ::DeleteFileW(path.c_str());
+    }
+  }
+  ::RemoveDirectoryW(win32::LongPathOf(Utf8(folder)).c_str());
+}
+
+// Past the 260 characters of a plain path: the image, its backup and the
+// temporary files beside them, by the whole path and by one relative to
+// the working directory.
+TEST(Win32LongPaths, AnImageWhosePathIsLongerThan260CharactersIsBackedUpAndPatched) {
+  TempDir dir;
+  const fs::path folder = DeepFolder(dir.path(), 300 - std::string_view("\\ff6.smc").size());
+  const fs::path image = folder / "ff6.smc";
+  ASSERT_EQ(image.wstring().size(), 300u);
+  const Bytes original = Pattern(0x30200, 5);
+  const Bytes equip = BuiltinPatches().Load("equip");
+  const fs::path workingDirectory = fs::current_path();
+  const struct {
+    std::string name;
+    std::string path;
+  } spellings[] = {
+      {"whole", Utf8(image)},
+      {"relative", Utf8(image.lexically_relative(dir.path()))},
+  };
+  for (const auto& spelling : spellings) {
+    SCOPED_TRACE(spelling.name);
+    WritePath(win32::LongPathOf(Utf8(image)), original);
+    WritePath(win32::LongPathOf(Utf8(image) + ".BAK"), Pattern(10, 9));  // An old backup.
+    fs::current_path(dir.path());
+    EXPECT_TRUE(Files().FileExists(spelling.path));
+    EXPECT_TRUE(Files().SameFile(spelling.path, Utf8(image)));
+    EXPECT_EQ(Files().FileSize(spelling.path), original.size());
+    TRunState state;
+    state.RomName = spelling.path;
+    state.SpecificChecked = true;
+    state.Fixes = {{false, "cayenne"}, {true, "equip"}};
+    ScriptedDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched);
+    fs::current_path(workingDirectory);
+
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{spelling.path + kPatchedSuffix});
+    EXPECT_EQ(ReadPath(win32::LongPathOf(Utf8(image) + ".BAK")), original);
+    EXPECT_EQ(ReadPath(win32::LongPathOf(Utf8(image))), Applied(original, equip));
+    EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+  }
+  RemoveTree(dir.path() / std::wstring(60, L'd'));
 }
 
 }  // namespace

@@ -32,13 +32,21 @@ QString ApplicationTitle() {
 QIcon ProgramIcon() {
   static const bool registered = (RegisterIconResource(), true);
   (void)registered;
-  return QIcon(QStringLiteral(":/quillane.png"));
+  QIcon icon;
+  for (int size : kProgramIconSizes) {
+    icon.addFile(QStringLiteral(":/icons/quillane-%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
 }
 
 int RunApplication(QApplication& application) {
   SetApplicationTitle(design::kAppTitle);
-  // The desktop entry quillane.desktop names the program on the taskbar.
+  // The installed desktop entry, quillane.desktop, is the Wayland app id;
+  // the application's name is the X11 window class (the entry's
+  // StartupWMClass) whatever the program file is called. So the desktop
+  // names the window after the entry and shows its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("quillane"));
+  QCoreApplication::setApplicationName(QStringLiteral("quillane"));
   QApplication::setWindowIcon(ProgramIcon());
   try {
     TMainForm MainForm;

@@ -17,7 +17,10 @@ void SetApplicationTitle(std::string_view title);
 /// The title set by SetApplicationTitle; empty before.
 QString ApplicationTitle();
 
-/// The program's icon, 32 x 32, built into the program.
+/// The sizes the icon is drawn at, in pixels: the desktop's icon sizes.
+inline constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+/// The program's icon at every size of kProgramIconSizes, built into the program.
 QIcon ProgramIcon();
 
 /// Start-up: sets the title "Quillane 1.2", shows the one window `MainForm`

@@ -17,6 +17,7 @@
 #include "ui/arrow_keys.h"
 #include "ui/qt/application.h"
 #include "ui/qt/dropped_file.h"
+#include "ui/qt/group_frame.h"
 #include "ui/qt/message_dialogs.h"
 #include "ui/qt/open_dialog.h"
 #include "ui/qt/window_font.h"
@@ -97,6 +98,7 @@ TMainForm::TMainForm(RunServices services) : FServices(services) {
   ofdRomFile = std::make_unique<TOpenDialog>(*this, design::kOpenDialog);
   SetTabOrder();
   FitFontToCaptions(*this);
+  PlaceFrameAsDesigned(*grpSpecific);
 }
 
 TMainForm::~TMainForm() = default;

@@ -19,6 +19,32 @@ HWND MainWindowOf(HWND window) {
   return reinterpret_cast<HWND>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+/// Finds the first (frontmost) shown and enabled top-level window of the
+/// thread other than the one `search` starts from.
+struct FrontWindowSearch {
+  HWND skip;
+  HWND found = nullptr;
+  static BOOL CALLBACK Visit(HWND window, LPARAM self) {
+    auto* search = reinterpret_cast<FrontWindowSearch*>(self);
+    if (window == search->skip || !::IsWindowVisible(window) || !::IsWindowEnabled(window)) {
+      return TRUE;
+    }
+    search->found = window;
+    return FALSE;
+  }
+};
+
+/// The window a click on the taskbar button brings forward: the main
+/// window, or, while it is disabled by a message or a dialog in front of
+/// it, that message or dialog.
+HWND WindowToActivate(HWND application, HWND mainWindow) {
+  if (::IsWindowEnabled(mainWindow)) return mainWindow;
+  FrontWindowSearch search{application};
+  ::EnumThreadWindows(::GetWindowThreadProcessId(application, nullptr), &FrontWindowSearch::Visit,
+                      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 }  // namespace
 
 TApplication::TApplication(HINSTANCE instance, std::string_view title) {
@@ -53,9 +79,10 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
   if (mainWindow && ::IsWindow(mainWindow)) {
     switch (message) {
       case WM_ACTIVATE:
-        // A click on the taskbar button activates the main window instead.
-        if (LOWORD(wParam) != WA_INACTIVE && ::IsWindowEnabled(mainWindow)) {
-          ::SetActiveWindow(mainWindow);
+        // A click on the taskbar button activates the main window, or the
+        // message shown in front of it, instead.
+        if (LOWORD(wParam) != WA_INACTIVE) {
+          if (HWND target = WindowToActivate(window, mainWindow)) ::SetActiveWindow(target);
         }
         return 0;
       case WM_CLOSE:

@@ -5,10 +5,13 @@
 
 #include "platform/unicode-win32.h"
 #include "ui/win32/application.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/main_form.h"
 #include "ui/window_design.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+  // Drawn sharp at the monitor's scaling, before any window is made.
+  quillane::win32::BecomeDpiAware();
   // The controls take the system's visual style (Common Controls 6, which
   // the manifest asks for).
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};

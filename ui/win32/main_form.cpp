@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/unicode-win32.h"
 #include "ui/arrow_keys.h"
 #include "ui/caption_fit.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/window_font.h"
 #include "ui/win32/window_text.h"
 
@@ -53,6 +55,12 @@ DWORD ExtendedStyleOf(design::Kind kind) {
   }
 }
 
+/// Where a control of the design lies at `dpi`, in its parent's client area.
+RECT DesignedRect(const design::Control& control, UINT dpi) {
+  const int left = Scaled(control.left, dpi), top = Scaled(control.top, dpi);
+  return {left, top, left + Scaled(control.width, dpi), top + Scaled(control.height, dpi)};
+}
+
 bool IsChecked(HWND control) {
   return ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
@@ -62,10 +70,9 @@ struct DropFinisher {
   void operator()(HDROP drop) const { ::DragFinish(drop); }
 };
 
-/// True when `path` names an existing file, not a folder.
+/// True when `path` names an existing file, not a folder, at any length.
 bool IsFile(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return RealFileSystem().FileExists(Narrow(path));
 }
 
 std::string TextOf(HWND control) {
@@ -171,8 +178,11 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam,
   auto* self = reinterpret_cast<TMainForm*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return ::DefWindowProcW(window, message, wParam, lParam);
   if (message == WM_NCDESTROY) {
+    // The last message: the form lets go of the window, and the window
+    // still gets the system's own handling under its handle.
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     self->window_ = nullptr;
+    return ::DefWindowProcW(window, message, wParam, lParam);
   }
   // No exception may unwind through the system's code that called us.
   try {
@@ -204,6 +214,9 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       OnDropFiles(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_DESTROY:
       OnDestroy();
       return 0;
@@ -220,6 +233,10 @@ void TMainForm::OnCreate() {
       throw Exception("No handler " + std::string(control.handler));
     }
   }
+  // The window was made at its designed place and size in 96-ppi pixels;
+  // it and its controls take the pixels of the monitor it is on.
+  dpi_ = DpiOf(window_);
+  PlaceAsDesigned();
   const std::vector<std::size_t> order = CreationOrder();
   const design::Control* previous = nullptr;
   for (std::size_t index : order) {
@@ -230,6 +247,37 @@ void TMainForm::OnCreate() {
   ::DragAcceptFiles(window_, TRUE);
 }
 
+void TMainForm::PlaceAsDesigned() {
+  // The frame is the system's and is drawn at the DPI's own thickness; the
+  // client area is the design's scaled.
+  const design::Form& form = design::kForm;
+  const SIZE designFrame = OuterSizeAt({0, 0}, kWindowStyle, kDesignDpi);
+  const SIZE client = {Scaled(form.width - designFrame.cx, dpi_),
+                       Scaled(form.height - designFrame.cy, dpi_)};
+  const SIZE outer = OuterSizeAt(client, kWindowStyle, dpi_);
+  ::SetWindowPos(window_, nullptr, Scaled(form.left, dpi_), Scaled(form.top, dpi_), outer.cx,
+                 outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TMainForm::LayOutControls() {
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    const RECT bounds = DesignedRect(design::kControls[i], dpi_);
+    ::MoveWindow(controls_[i], bounds.left, bounds.top, bounds.right - bounds.left,
+                 bounds.bottom - bounds.top, FALSE);
+  }
+}
+
+void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = dpi;
+  ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // While the window is being made, the controls still to come take the new DPI.
+  if (std::find(controls_.begin(), controls_.end(), nullptr) != controls_.end()) return;
+  LayOutControls();
+  FitFontToCaptions();
+  ::InvalidateRect(window_, nullptr, TRUE);
+}
+
 void TMainForm::FitFontToCaptions() {
   UseFont(design::FittingStretch([this](int stretch) {
     UseFont(stretch);
@@ -238,7 +286,7 @@ void TMainForm::FitFontToCaptions() {
 }
 
 void TMainForm::UseFont(int stretch) {
-  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch));
+  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch, dpi_));
   for (HWND control : controls_) {
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
   }
@@ -259,9 +307,10 @@ void TMainForm::CreateControl(std::size_t index, bool startsGroup) {
   if (control.tabStop) style |= WS_TABSTOP;
   if (startsGroup) style |= WS_GROUP;
   if (!control.enabled) style |= WS_DISABLED;
+  const RECT bounds = DesignedRect(control, dpi_);
   HWND handle = ::CreateWindowExW(
       ExtendedStyleOf(control.kind), ClassOf(control.kind), Widen(control.caption).c_str(), style,
-      control.left, control.top, control.width, control.height, parent,
+      bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), instance_, nullptr);
   if (!handle) throw Exception("Cannot create the control " + std::string(control.name));
   if (control.checked) ::SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);

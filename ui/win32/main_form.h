@@ -62,6 +62,9 @@ class TMainForm {
   void OnActivate(UINT state);
   void OnNextDlgCtl(WPARAM target, bool isHandle);
   void OnDropFiles(HDROP drop);
+  /// Moved to a monitor of another DPI: takes the rectangle the system
+  /// suggests and scales the controls and the font to `dpi`.
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnDestroy();
 
   // The design's event handlers.
@@ -75,6 +78,10 @@ class TMainForm {
 
   void SetPatchGroupEnabled(bool enabled);
   void CreateControl(std::size_t index, bool startsGroup);
+  /// Puts the window at its designed place and size, scaled to the DPI.
+  void PlaceAsDesigned();
+  /// Puts every control at its designed place and size, scaled to the DPI.
+  void LayOutControls();
   /// Gives every control the design font, narrowed as little as it takes
   /// for each caption to fit its control.
   void FitFontToCaptions();
@@ -94,6 +101,7 @@ class TMainForm {
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
+  UINT dpi_ = 96;  ///< The pixels per inch of the window's monitor, which it is scaled to.
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
   std::array<HWND, design::kControls.size()> controls_{};
   HWND lastFocus_ = nullptr;  ///< Given back the focus when the window is activated again.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/unicode-win32.h"
+#include "ui/win32/dpi.h"
 #include "ui/win32/window_text.h"
 
 namespace quillane::win32 {
@@ -58,19 +59,19 @@ int NeededWidth(HWND control, design::Kind kind) {
   const SIZE measured = TextWidthAndMargin(control);
   const int margins = 2 * measured.cy;
   if (kind == design::Kind::CheckBox || kind == design::Kind::RadioButton) {
-    return measured.cx + ::GetSystemMetrics(SM_CXMENUCHECK) + margins / 2;
+    return measured.cx + SystemMetricAt(SM_CXMENUCHECK, DpiOf(control)) + margins / 2;
   }
   return measured.cx + margins;
 }
 
 }  // namespace
 
-HFONT CreateDesignFont(int stretch) {
+HFONT CreateDesignFont(int stretch, UINT dpi) {
   // The system makes a font's width only in whole pixels of its average
   // character, which at 8 points are steps of a sixth or so; the height
   // steps by single pixels, so the font is made smaller instead of narrower.
   // Rounded up, never below the narrowest stretch.
-  const int pixels = -design::kForm.fontHeight;
+  const int pixels = Scaled(-design::kForm.fontHeight, dpi);
   return CreateFontOfHeight(-((pixels * stretch + 99) / 100));
 }
 

@@ -1,0 +1,128 @@
+// A second backup never replaces the only clean copy: the run, with a
+// backup asked for, keeps an existing .BAK that holds the image before any
+// patch when the image it is about to patch is that image already patched,
+// wholly or in part, and makes the backup as usual in every other case.
+#include "patcher/clean_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/console_dialogs.h"
+#include "patchset/patchset.h"
+#include "tests/test_util.h"
+#include "ui/patch_run.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+using test::WriteAll;
+
+const Bytes& Clean() {
+  static const Bytes image = test::Pattern(3146240, 11);
+  return image;
+}
+
+/// `image` run through "All available fixes" without a backup.
+Bytes PatchedWholly(const Bytes& image) {
+  test::TempDir dir;
+  const std::string path = dir.File("ff6.smc");
+  WriteAll(path, image);
+  std::istringstream in;
+  std::ostringstream out, err;
+  cli::ConsoleDialogs dialogs(TAnswer::No, in, out, err);
+  EXPECT_EQ(RunPatch({path, false, true, {}, {}}, dialogs), TRunResult::Patched) << err.str();
+  return ReadAll(path);
+}
+
+const Bytes& Patched() {
+  static const Bytes image = PatchedWholly(Clean());
+  return image;
+}
+
+/// What a run cut short leaves: the first megabyte patched, the size the
+/// image had before.
+Bytes HalfPatched() {
+  Bytes image = Clean();
+  std::copy(Patched().begin(), Patched().begin() + (1 << 20), image.begin());
+  return image;
+}
+
+struct Case {
+  const char* name;
+  std::optional<Bytes> backup;  ///< The .BAK before the run; none when absent.
+  Bytes image;
+  bool kept;  ///< The earlier .BAK stays; otherwise it becomes the image.
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<Case> Cases() {
+  const Bytes notAnImage(100, 'x');
+  const Bytes otherClean = test::Pattern(3146240, 12);
+  return {
+      {"NoBackupCleanImage", std::nullopt, Clean(), false},
+      {"NoBackupPatchedImage", std::nullopt, Patched(), false},
+      {"NoBackupHalfPatchedImage", std::nullopt, HalfPatched(), false},
+      {"CleanBackupCleanImage", Clean(), Clean(), false},
+      {"CleanBackupPatchedImage", Clean(), Patched(), true},
+      {"CleanBackupHalfPatchedImage", Clean(), HalfPatched(), true},
+      {"PatchedBackupCleanImage", Patched(), Clean(), false},
+      {"PatchedBackupPatchedImage", Patched(), Patched(), false},
+      {"PatchedBackupHalfPatchedImage", Patched(), HalfPatched(), false},
+      {"NotAnImageCleanImage", notAnImage, Clean(), false},
+      {"NotAnImagePatchedImage", notAnImage, Patched(), false},
+      {"NotAnImageHalfPatchedImage", notAnImage, HalfPatched(), false},
+      // Clean, but of another image than the one patched: not its backup.
+      {"OtherCleanBackupPatchedImage", otherClean, Patched(), false},
+  };
+}
+
+class CleanBackupTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CleanBackupTest, KeepsOnlyACleanBackupOfThisImage) {
+  const Case& c = GetParam();
+  test::TempDir dir;
+  const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
+  WriteAll(rom, c.image);
+  if (c.backup) WriteAll(bak, *c.backup);
+
+  std::istringstream in;
+  std::ostringstream out, err;
+  cli::ConsoleDialogs dialogs(TAnswer::Yes, in, out, err);
+  ASSERT_EQ(RunPatch({rom, false, true, {}, {}}, dialogs), TRunResult::Patched) << err.str();
+
+  EXPECT_EQ(ReadAll(bak), c.kept ? *c.backup : c.image);
+  EXPECT_EQ(ReadAll(rom), Patched());
+  const std::string kept = c.kept ? "Kept " + bak + ": it holds the image before any patch.\n" : "";
+  EXPECT_EQ(out.str(), kept + rom + " patched succesfully\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BackupsAndImages, CleanBackupTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CleanBackupDecisionTest, ABackupThatCannotBeReadIsNotClean) {
+  test::TempDir dir;
+  const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
+  WriteAll(rom, Patched());
+  WriteAll(bak, Clean());
+  std::unique_ptr<File> image = RealFileSystem().OpenReadWrite(rom);
+  {
+    // Held for writing by another: the shared read is refused.
+    std::unique_ptr<File> writer = RealFileSystem().OpenReadWrite(bak);
+    EXPECT_FALSE(BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(),
+                                     BuiltinPatchKeys()));
+  }
+  EXPECT_TRUE(
+      BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(), BuiltinPatchKeys()));
+  EXPECT_EQ(ReadAll(bak), Clean());
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,164 @@
+// quillane-cli killed, or interrupted, in the middle of a run, as a person
+// would meet it: strace stops the real program at its k-th write, then the
+// same command is run again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/test_util.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::ReadAll;
+
+struct Outcome {
+  int status = -1;  ///< The exit status, or 128 + the signal that ended it.
+  std::string out;
+};
+
+std::string Quoted(const std::string& text) {
+  return "'" + text + "'";
+}
+
+/// Runs quillane-cli with `args` in `folder`, under strace when `inject`
+/// names a fault to inject (strace's -e inject= argument).
+Outcome RunCli(const test::TempDir& folder, const std::string& args,
+               const std::string& inject = "") {
+  const std::string out = folder.File(".out");
+  std::string command = "cd " + Quoted(folder.path().string()) + " && exec ";
+  if (!inject.empty()) command += "strace -o /dev/null -e inject=" + inject + " ";
+  command += Quoted(QUILLANE_CLI_PATH) + " " + args + " > .out 2>&1 < /dev/null";
+  const int status = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                   : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                         : -1;
+  std::ifstream text(out);
+  std::stringstream buffer;
+  buffer << text.rdbuf();
+  outcome.out = buffer.str();
+  std::filesystem::remove(out);
+  return outcome;
+}
+
+/// The stand-in image, written by its generator into `path`.
+Bytes StandIn(const std::string& path, bool headerless = false) {
+  const std::string command = std::string(QUILLANE_MAKE_IMAGE_PATH) +
+                              (headerless ? " --headerless " : " ") + Quoted(path);
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return ReadAll(path);
+}
+
+class CliCrashTest : public ::testing::Test {
+ protected:
+  /// What one uninterrupted run of `args` makes of the stand-in image.
+  Bytes Uninterrupted(const std::string& args, bool headerless = false) {
+    test::TempDir clean;
+    StandIn(clean.File("ff6.smc"), headerless);
+    EXPECT_EQ(RunCli(clean, args).status, 0);
+    return ReadAll(clean.File("ff6.smc"));
+  }
+
+  test::TempDir dir;
+  std::string rom = dir.File("ff6.smc");
+};
+
+TEST_F(CliCrashTest, KilledAtAnyWriteTheSameCommandAgainGivesTheWholeResult) {
+  struct Case {
+    std::string args;
+    bool headerless;
+    std::vector<int> writes;  ///< Which positioned write of the image the kill comes at.
+  };
+  const Case cases[] = {
+      {"--all --no-backup", false, {1, 2, 10, 100, 500, 1000, 1500, 1800, 1926}},
+      {"--all --no-backup", true, {1, 700, 1400, 1926}},
+      {"--no-fixes --no-backup", false, {3, 1000, 1914}},
+      {"--fixes cayenne,equip,vanish --no-backup", false, {1, 4, 8}},
+  };
+  for (const Case& c : cases) {
+    const Bytes expected = Uninterrupted(c.args, c.headerless);
+    for (int k : c.writes) {
+      SCOPED_TRACE(c.args + (c.headerless ? " headerless" : "") + ", killed at write " +
+                   std::to_string(k));
+      const Bytes original = StandIn(rom, c.headerless);
+      const Outcome killed =
+          RunCli(dir, c.args, "pwrite64:signal=SIGKILL:when=" + std::to_string(k));
+      EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.out;
+      EXPECT_EQ(killed.out, "");
+      EXPECT_NE(ReadAll(rom), expected);
+      const Outcome again = RunCli(dir, c.args);
+      EXPECT_EQ(again.status, 0) << again.out;
+      EXPECT_EQ(ReadAll(rom), expected);
+    }
+  }
+}
+
+TEST_F(CliCrashTest, BetweenAKillAndTheNextRunCheckSaysPartlyApplied) {
+  StandIn(rom);
+  ASSERT_EQ(RunCli(dir, "--all --no-backup", "pwrite64:signal=SIGKILL:when=900").status,
+            128 + SIGKILL);
+  const Outcome check = RunCli(dir, "--check");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_NE(check.out.find("\nmain: partly applied ("), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("\nall: not applied\n"), std::string::npos) << check.out;
+}
+
+TEST_F(CliCrashTest, AKilledRunWithABackupThenTheSameCommandKeepsTheCleanBackup) {
+  const Bytes expected = Uninterrupted("--all --backup");
+  const Bytes clean = StandIn(rom);
+  ASSERT_EQ(RunCli(dir, "--all --backup", "pwrite64:signal=SIGKILL:when=900").status,
+            128 + SIGKILL);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), clean);
+  const Outcome again = RunCli(dir, "--all --backup");
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(again.out,
+            "Kept ff6.smc.BAK: it holds the image before any patch.\n"
+            "ff6.smc patched succesfully\n");
+  EXPECT_EQ(ReadAll(rom), expected);
+  EXPECT_EQ(ReadAll(rom + ".BAK"), clean);
+}
+
+TEST_F(CliCrashTest, TranslatingThenAddingFixesWithBackupsKeepsTheCleanImage) {
+  const Bytes clean = StandIn(rom);
+  EXPECT_EQ(RunCli(dir, "--no-fixes --backup").out, "ff6.smc patched succesfully\n");
+  const Outcome fixes = RunCli(dir, "--fixes cayenne,evade --backup");
+  EXPECT_EQ(fixes.status, 0);
+  EXPECT_EQ(fixes.out,
+            "Kept ff6.smc.BAK: it holds the image before any patch.\n"
+            "ff6.smc patched succesfully\n");
+  EXPECT_EQ(ReadAll(rom + ".BAK"), clean);
+}
+
+TEST_F(CliCrashTest, AnInterruptDuringACopyLeavesNoTemporaryFile) {
+  // The copy is written in 64 KiB pieces; the interrupt comes with the third.
+  struct Case {
+    std::string args, made;
+  };
+  const Case cases[] = {{"--all --output out.smc", "out.smc"}, {"--all --backup", "ff6.smc.BAK"}};
+  for (const Case& c : cases) {
+    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+      SCOPED_TRACE(c.args + ", " + signal);
+      const Bytes original = StandIn(rom);
+      const Outcome run = RunCli(dir, c.args, std::string("write:signal=") + signal + ":when=3");
+      EXPECT_GT(run.status, 128) << "the interrupt must still end the program";
+      EXPECT_EQ(run.out, "");
+      // Whatever the copy was to become is whole; nothing else was left.
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", c.made}));
+      EXPECT_EQ(ReadAll(rom), original);
+      if (c.made.ends_with(".BAK")) {
+        EXPECT_EQ(ReadAll(dir.File(c.made)), original);
+      } else {
+        EXPECT_EQ(ReadAll(dir.File(c.made)), Uninterrupted("--all --no-backup"));
+      }
+      std::filesystem::remove(dir.File(c.made));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,294 @@
+// The power cut at every step of a patch run, and what the disk may hold
+// then. Each run kind (a mode, an image, and what is kept: nothing, a
+// backup, or a copy made with --output) is run once whole, then once more
+// for every operation it makes that changes the disk, cut just after that
+// operation. For every cut, the disk states the cut allows are enumerated
+// when they are few, or sampled with a fixed seed, and each must keep the
+// promises below; a state whose image is neither the image before the run
+// nor the result is run again with the same command, which must give the
+// result byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "patchset/patchset.h"
+#include "tests/crash_file_system.h"
+#include "ui/patch_run.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+using test::CrashFileSystem;
+using test::Disk;
+using test::FileOn;
+using test::PagedBytes;
+using test::PowerCut;
+
+constexpr const char* kRom = "ff6.smc";
+constexpr const char* kBackup = "ff6.smc.BAK";
+constexpr const char* kOutput = "out.smc";
+
+/// Every how many operations a cut is checked: 1, every one, unless
+/// QUILLANE_CRASH_EVERY asks for fewer (the sanitizer build, which is slow).
+std::size_t CheckEvery() {
+  const char* text = std::getenv("QUILLANE_CRASH_EVERY");
+  return text ? static_cast<std::size_t>(std::max(1, std::atoi(text))) : 1;
+}
+
+/// Disk states checked at each cut, and at the success message.
+constexpr std::size_t kStatesPerCut = 4;
+constexpr std::size_t kStatesAtMessage = 16;
+
+/// Answers the question as told; calls `onSuccess` when success is shown.
+class CrashDialogs : public RunDialogs {
+ public:
+  explicit CrashDialogs(TAnswer answer) : answer_(answer) {}
+  void ShowInformation(const std::string& text) override {
+    last = text;
+    if (text.ends_with(kPatchedSuffix) && onSuccess) onSuccess();
+  }
+  TAnswer Confirm(const std::string&) override { return answer_; }
+  void ShowError(const std::string& text) override { last = "error: " + text; }
+
+  std::string last;
+  std::function<void()> onSuccess;
+
+ private:
+  TAnswer answer_;
+};
+
+enum class Keep { Nothing, Backup, BackupOverEarlier, Output, OutputOverEarlier };
+
+struct Mode {
+  const char* name;
+  bool specific, all;
+  std::vector<bool> fixes;  ///< cayenne, equip, evade, ripple, vanish
+};
+
+const Mode kModes[] = {
+    {"All", false, true, {true, true, true, true, true}},
+    {"NoFixes", false, false, {true, true, true, true, true}},
+    {"EveryFix", true, false, {true, true, true, true, true}},
+    {"EquipOnly", true, false, {false, true, false, false, false}},
+};
+
+enum class ImageKind { Headered, Headerless, EquipGrown };
+
+struct RunKind {
+  Mode mode;
+  ImageKind image;
+  Keep keep;
+};
+
+std::string Name(const RunKind& kind) {
+  const char* images[] = {"Headered", "Headerless", "EquipGrown"};
+  const char* keeps[] = {"NoBackup", "Backup", "BackupOverEarlier", "Output", "OutputOverEarlier"};
+  return std::string(kind.mode.name) + "_" + images[static_cast<int>(kind.image)] + "_" +
+         keeps[static_cast<int>(kind.keep)];
+}
+
+void PrintTo(const RunKind& kind, std::ostream* os) {
+  *os << Name(kind);
+}
+
+TRunState StateFor(const RunKind& kind) {
+  TRunState state{kRom, kind.mode.specific, kind.mode.all, {}, {}};
+  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
+  for (std::size_t i = 0; i < 5; ++i) state.Fixes.push_back({kind.mode.fixes[i], hints[i]});
+  if (kind.keep == Keep::Output || kind.keep == Keep::OutputOverEarlier) state.OutputName = kOutput;
+  return state;
+}
+
+TAnswer AnswerFor(const RunKind& kind) {
+  return kind.keep == Keep::Backup || kind.keep == Keep::BackupOverEarlier ? TAnswer::Yes
+                                                                          : TAnswer::No;
+}
+
+/// Runs `state` on `disk` to its end; the file system holds the outcome.
+std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& state,
+                                          TAnswer answer) {
+  auto files = std::make_unique<CrashFileSystem>(disk);
+  CrashDialogs dialogs(answer);
+  EXPECT_EQ(RunPatch(state, dialogs, *files, BuiltinPatches()), TRunResult::Patched)
+      << dialogs.last;
+  return files;
+}
+
+std::optional<PagedBytes> SeenIn(const CrashFileSystem& files, const std::string& name) {
+  const PagedBytes* seen = files.Seen(name);
+  if (!seen) return std::nullopt;
+  return *seen;
+}
+
+Bytes ImageOf(ImageKind kind) {
+  const Bytes headered = test::Pattern(3146240, 11);
+  Bytes bare(headered.begin() + 512, headered.end());
+  if (kind == ImageKind::Headered) return headered;
+  if (kind == ImageKind::Headerless) return bare;
+  // Grown by "Only specific fixes" with the Equip fix alone: a size that tells nothing.
+  TRunState equip = StateFor({kModes[3], ImageKind::Headerless, Keep::Nothing});
+  Bytes grown = RunWhole(test::DiskOf({{kRom, bare}}), equip, TAnswer::No)->Seen(kRom)->ToBytes();
+  EXPECT_EQ(grown.size(), 3258939u);
+  return grown;
+}
+
+/// Holds the run kind's files before the run and after a whole one, and
+/// checks the states a cut leaves against them.
+class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
+ protected:
+  void SetUp() override {
+    kind_ = GetParam();
+    state_ = StateFor(kind_);
+    answer_ = AnswerFor(kind_);
+    std::map<std::string, Bytes> files{{kRom, ImageOf(kind_.image)}};
+    if (kind_.keep == Keep::BackupOverEarlier) files[kBackup] = test::Pattern(70000, 5);
+    if (kind_.keep == Keep::OutputOverEarlier) files[kOutput] = test::Pattern(50000, 6);
+    before_ = test::DiskOf(files);
+    original_ = before_.at(kRom);
+    result_ = *RunWhole(before_, state_, answer_)->Seen(ResultName());
+    ASSERT_NE(result_, original_) << "the run must change something";
+  }
+
+  bool ToOutput() const { return !state_.OutputName.empty(); }
+  bool BacksUp() const { return answer_ == TAnswer::Yes; }
+  const char* ResultName() const { return ToOutput() ? kOutput : kRom; }
+
+  /// The promises that hold in any state a cut leaves; `imageTouched`
+  /// tells whether the image may already have changed.
+  void CheckCutState(const Disk& disk, bool imageTouched, const std::string& where) {
+    const std::optional<PagedBytes> image = FileOn(disk, kRom);
+    ASSERT_TRUE(image) << where << ": the image is gone";
+    if (BacksUp()) {
+      const std::optional<PagedBytes> backup = FileOn(disk, kBackup);
+      if (imageTouched) {
+        ASSERT_EQ(backup, original_) << where << ": the image changed before its backup was whole";
+      } else {
+        ASSERT_TRUE(backup == FileOn(before_, kBackup) || backup == original_)
+            << where << ": the earlier backup was lost before the new one was whole";
+      }
+    }
+    const std::optional<PagedBytes> result = FileOn(disk, ResultName());
+    if (ToOutput()) {
+      ASSERT_EQ(image, original_) << where << ": --output changed ROM";
+      ASSERT_TRUE(result == FileOn(before_, kOutput) || result == result_)
+          << where << ": FILE is neither the earlier FILE nor the whole result";
+    }
+    if (result == result_ || (!ToOutput() && image == original_)) return;
+    ++reruns_;
+    std::unique_ptr<CrashFileSystem> again = RunWhole(disk, state_, answer_);
+    ASSERT_EQ(SeenIn(*again, ResultName()), result_) << where << ": running again gave another result";
+    if (BacksUp()) {
+      ASSERT_EQ(SeenIn(*again, kBackup), original_) << where << ": a re-run lost the backup";
+    }
+  }
+
+  /// Once success is shown, every state holds the whole result.
+  void CheckAtMessage(const CrashFileSystem& files, std::mt19937_64& random) {
+    for (const Disk& disk : files.StatesAfterCut(kStatesAtMessage, random)) {
+      ++checked_;
+      ASSERT_EQ(FileOn(disk, ResultName()), result_) << "at the message: the result is not on the disk";
+      if (BacksUp()) {
+        ASSERT_EQ(FileOn(disk, kBackup), original_) << "at the message: no whole backup";
+      }
+      if (ToOutput()) {
+        ASSERT_EQ(FileOn(disk, kRom), original_) << "at the message: --output changed ROM";
+      }
+    }
+  }
+
+  /// Checks what a cut just now could leave. States already checked at
+  /// the previous operation (nothing unflushed kept, when nothing was
+  /// flushed in between) are not checked twice.
+  void CheckCut(const CrashFileSystem& files, std::mt19937_64& random) {
+    const bool imageTouched = !ToOutput() && files.WritesTo(kRom) > 0;
+    const std::string where = "cut after operation " + std::to_string(files.Operations());
+    ++cuts_;
+    for (const Disk& disk : files.StatesAfterCut(kStatesPerCut, random)) {
+      if (disk == lastUnflushed_) continue;
+      ++checked_;
+      CheckCutState(disk, imageTouched, where);
+      if (HasFatalFailure()) return;
+    }
+    lastUnflushed_ = files.StateKeepingNothingUnflushed();
+  }
+
+  /// Runs the kind whole, checking a cut after every operation it makes;
+  /// gives how many operations that was.
+  std::size_t RunWithEveryCut(std::mt19937_64& random) {
+    CrashFileSystem files(before_);
+    CrashDialogs dialogs(answer_);
+    bool messageShown = false;
+    files.SetObserver([&] {
+      if (HasFatalFailure() || files.Operations() % CheckEvery() != 0) return;
+      CheckCut(files, random);
+      if (messageShown) CheckAtMessage(files, random);
+    });
+    dialogs.onSuccess = [&] {
+      messageShown = true;
+      CheckAtMessage(files, random);
+    };
+    EXPECT_EQ(RunPatch(state_, dialogs, files, BuiltinPatches()), TRunResult::Patched)
+        << dialogs.last;
+    EXPECT_TRUE(messageShown);
+    return files.Operations();
+  }
+
+  /// Runs the kind with the power really cut after `cutAfter` operations:
+  /// the run stops there, whatever it was doing, and leaves what a cut
+  /// seen from outside would.
+  void RunCut(std::size_t cutAfter, std::mt19937_64& random) {
+    CrashFileSystem files(before_, cutAfter);
+    CrashDialogs dialogs(answer_);
+    EXPECT_THROW(RunPatch(state_, dialogs, files, BuiltinPatches()), PowerCut);
+    EXPECT_EQ(dialogs.last, "") << "a message after the power went";
+    lastUnflushed_.clear();
+    CheckCut(files, random);
+  }
+
+  RunKind kind_;
+  TRunState state_;
+  TAnswer answer_ = TAnswer::No;
+  Disk before_;
+  PagedBytes original_, result_;
+  Disk lastUnflushed_;
+  std::size_t cuts_ = 0, checked_ = 0, reruns_ = 0;
+};
+
+TEST_P(CrashSafetyTest, EveryCutLeavesTheOldFilesOrOnesARunAgainCompletes) {
+  std::mt19937_64 random(20261216);
+  const std::size_t operations = RunWithEveryCut(random);
+  ASSERT_FALSE(HasFailure());
+  // The same cuts made for real, spread over the run, from its first operation on.
+  for (std::size_t cutAfter = 0; cutAfter < operations; cutAfter += 1 + operations / 8) {
+    RunCut(cutAfter, random);
+    ASSERT_FALSE(HasFailure());
+  }
+  std::cout << Name(kind_) << ": " << operations << " operations, " << cuts_ << " cuts, "
+            << checked_ << " disk states checked, " << reruns_ << " of them run again"
+            << (CheckEvery() > 1 ? " (a cut after every " + std::to_string(CheckEvery()) + ")" : "")
+            << "\n";
+}
+
+std::vector<RunKind> AllKinds() {
+  std::vector<RunKind> kinds;
+  for (const Mode& mode : kModes) {
+    for (ImageKind image : {ImageKind::Headered, ImageKind::Headerless, ImageKind::EquipGrown}) {
+      for (Keep keep : {Keep::Nothing, Keep::Backup, Keep::BackupOverEarlier, Keep::Output,
+                        Keep::OutputOverEarlier}) {
+        kinds.push_back({mode, image, keep});
+      }
+    }
+  }
+  return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunKinds, CrashSafetyTest, ::testing::ValuesIn(AllKinds()),
+                         [](const auto& info) { return Name(info.param); });
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,53 @@
+# Sourced by scripts/test-win32 after its own steps, with Wine and the X
+# display running: the window at 96, 144 and 192 pixels per inch (100 %,
+# 150 % and 200 %), set as Windows' display settings set it (LogPixels).
+# At each, the in-process window tests of scaling and captions, then the
+# real Quillane.exe: where it stands and how big it is, and a screenshot,
+# kept as quillane-windows-<ppi>ppi.png in the build folder's wine-tests/.
+
+# $1 scaled from 96 to $2 pixels per inch, rounded as the program rounds.
+scaled() {
+  echo $((($1 * $2 + 48) / 96))
+}
+
+# True when $1 is within 2 pixels and a hundredth of $2.
+about() {
+  local difference=$(($1 - $2))
+  ((difference < 0)) && difference=$((-difference))
+  ((difference <= 2 + $2 / 100))
+}
+
+for dpi in 96 144 192; do
+  echo "-- The window at $dpi pixels per inch"
+  wine_set_dpi "$dpi"
+  (cd "$QUILLANE_WINE_BUILD/tests" &&
+    QUILLANE_EXPECTED_DPI="$dpi" "$WINE" ./quillane_window_tests.exe \
+      --gtest_filter='ScaledWindowTest.*:*CaptionFits*') >"$tmp/dpi" 2>&1 ||
+    { wine_set_dpi 96; fail "window tests at $dpi ppi: $(cat "$tmp/dpi")"; }
+  grep -E "pixels per inch|Outer size|font:" "$tmp/dpi" || true
+
+  (cd "$work/gui" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
+  gui_pid=$!
+  window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  want_x="$(scaled 445 "$dpi")" want_y="$(scaled 182 "$dpi")"
+  want_width="$(scaled 286 "$dpi")" want_height="$(scaled 464 "$dpi")"
+  echo "Quillane.exe at $X,$Y ${WIDTH}x$HEIGHT; the design scaled: $want_x,$want_y ${want_width}x$want_height"
+  [[ "$X,$Y" == "$want_x,$want_y" ]] || { wine_set_dpi 96; fail "window at $X,$Y at $dpi ppi"; }
+  # About the design's outer size: the frame is the system's own at this DPI.
+  { about "$WIDTH" "$want_width" && about "$HEIGHT" "$want_height"; } ||
+    { wine_set_dpi 96; fail "window of ${WIDTH}x$HEIGHT at $dpi ppi"; }
+  sleep 1 # let it paint before the picture
+  import -window "$window" "$work/quillane-windows-${dpi}ppi.png"
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  for _ in $(seq 100); do
+    kill -0 "$gui_pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
+  wait "$gui_pid" || fail "Quillane.exe ended with status $?"
+  gui_pid=""
+done
+wine_set_dpi 96
+echo "The window scaled at 96, 144 and 192 ppi; screenshots in $work"
