@@ -24,7 +24,7 @@ struct PlacedRecord {
   bool Covers(std::int64_t at) const { return at >= start && at < end; }
 };
 
-/// Whether every byte written is zero, and whether more than one value is written.
+/// Whether a record writes a byte other than zero, and more than one byte value.
 struct RecordValues {
   bool nonZero = false;
   bool several = false;

@@ -319,7 +319,13 @@ TEST_F(CliProgramTest, CheckReadsAnImageLargerThan4GiBInBoundedMemory) {
 #endif
   });
   EXPECT_EQ(check.status, 0) << check.err;
+  // Far below the 4 GiB that holding the image would take; AddressSanitizer
+  // keeps freed blocks resident for a while.
+#ifdef __SANITIZE_ADDRESS__
+  EXPECT_LT(check.peakKiB, 256 * 1024);
+#else
   EXPECT_LT(check.peakKiB, 96 * 1024);
+#endif
   // A whole number of 32 KiB banks: no copier header, so every byte is hashed.
   const Digests expected = DigestsOfSparse(start, kSize, end);
   EXPECT_EQ(check.out.substr(0, check.out.find("image: ")),

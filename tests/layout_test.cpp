@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <random>
 
 #include "patcher/patch_status.h"
 #include "patcher/patcher.h"
@@ -167,6 +169,8 @@ TEST_F(LayoutByContentTest, AnInterruptedRunOnAnEquipGrownImageKeepsItsLayout) {
     WriteRecords(image, "main", layout, [](std::size_t, const IpsRecord& r) {
       return r.offset <= 0x31BA0E;
     });
+    const auto equipRecord = image.begin() + 0x31BC00 + OffsetShift(layout);
+    ASSERT_TRUE(std::all_of(equipRecord, equipRecord + 59, [](std::uint8_t b) { return b == 0; }));
     for (const PatchStatus& status : Statuses(image, layout)) {
       EXPECT_FALSE(status.Whole()) << status.key;
     }
@@ -201,6 +205,40 @@ TEST_F(LayoutByContentTest, PartlyAppliedRunsKeepTheirLayout) {
       }
     }
   }
+}
+
+TEST_F(LayoutByContentTest, AnyPagesOfACutRunOnAnEquipGrownImageKeepTheLayout) {
+  // A run of MAIN then ALL cut after `cut` records, of which the disk kept
+  // any 4 KiB pages (a seeded sample), with or without the file's growth.
+  std::mt19937 random(13);
+  constexpr std::size_t kMainRecords = 1803, kRecords = kMainRecords + 12, kPage = 4096;
+  int states = 0;
+  for (const Layout layout : {Layout::NoCopierHeader, Layout::CopierHeader}) {
+    const Bytes grown = Grown(layout);
+    for (std::size_t cut = 0; cut <= kRecords; cut += 302) {
+      Bytes after = grown;
+      WriteRecords(after, "main", layout, [&](std::size_t n, const IpsRecord&) { return n < cut; });
+      WriteRecords(after, "all", layout,
+                   [&](std::size_t n, const IpsRecord&) { return kMainRecords + n < cut; });
+      for (const double kept : {0.1, 0.5, 0.9}) {
+        for (const bool grew : {false, true}) {
+          Bytes image = grown;
+          image.resize(grew ? after.size() : grown.size(), 0);
+          for (std::size_t page = 0; page < image.size(); page += kPage) {
+            if (!std::bernoulli_distribution(kept)(random)) continue;
+            const std::size_t end = std::min(image.size(), page + kPage);
+            std::copy(after.begin() + page, after.begin() + end, image.begin() + page);
+          }
+          const std::optional<Layout> bySize = LayoutBySize(image.size());
+          EXPECT_TRUE(!bySize || *bySize == layout) << image.size();
+          EXPECT_EQ(Decide(image), layout) << LayoutText(layout) << ", cut after " << cut
+                                           << " records, pages kept " << kept << ", grew " << grew;
+          ++states;
+        }
+      }
+    }
+  }
+  std::cout << "[ layout ] " << states << " states of cut runs decided\n";
 }
 
 }  // namespace
