@@ -27,7 +27,6 @@ constexpr std::size_t kHeaderedSize = 3146240;
 struct Outcome {
   int status = -1;
   std::string out, err;
-  long peakKiB = 0;  ///< The program's largest resident set.
 };
 
 std::string Slurp(int fd) {
@@ -58,11 +57,9 @@ Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> arg
     ::_exit(127);
   }
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  ::waitpid(pid, &status, 0);
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  outcome.peakKiB = usage.ru_maxrss;
   int out = ::open(outPath.c_str(), O_RDONLY), err = ::open(errPath.c_str(), O_RDONLY);
   outcome.out = Slurp(out), outcome.err = Slurp(err);
   ::close(out), ::close(err);
@@ -318,14 +315,10 @@ TEST_F(CliProgramTest, CheckReadsAnImageLargerThan4GiBInBoundedMemory) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
 #endif
   });
+  // The address space of 128 MiB is the bound (reading the image whole
+  // would need 4 GiB). The largest resident set can't tell: a forked child
+  // counts its parent's pages until it starts the program.
   EXPECT_EQ(check.status, 0) << check.err;
-  // Far below the 4 GiB that holding the image would take; AddressSanitizer
-  // keeps freed blocks resident for a while.
-#ifdef __SANITIZE_ADDRESS__
-  EXPECT_LT(check.peakKiB, 256 * 1024);
-#else
-  EXPECT_LT(check.peakKiB, 96 * 1024);
-#endif
   // A whole number of 32 KiB banks: no copier header, so every byte is hashed.
   const Digests expected = DigestsOfSparse(start, kSize, end);
   EXPECT_EQ(check.out.substr(0, check.out.find("image: ")),
