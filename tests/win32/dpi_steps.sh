@@ -39,14 +39,7 @@ for dpi in 96 144 192; do
     { wine_set_dpi 96; fail "window of ${WIDTH}x$HEIGHT at $dpi ppi"; }
   sleep 1 # let it paint before the picture
   import -window "$window" "$work/quillane-windows-${dpi}ppi.png"
-  xdotool windowfocus --sync "$window"
-  xdotool key alt+F4
-  for _ in $(seq 100); do
-    kill -0 "$gui_pid" 2>/dev/null || break
-    sleep 0.2
-  done
-  kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
-  wait "$gui_pid" || fail "Quillane.exe ended with status $?"
+  wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
   gui_pid=""
 done
 wine_set_dpi 96

@@ -71,14 +71,7 @@ cmp "$folder/ff6.smc" "$work/expected.smc" || fail "the typed long path's image 
 cmp "$folder/ff6.smc.BAK" "$work/original.smc" || fail "the typed long path's backup is not the original"
 [[ "$(names_in "$folder")" == "ff6.smc ff6.smc.BAK " ]] || fail "left beside it: $(names_in "$folder")"
 
-xdotool windowfocus --sync "$window"
-xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$gui_pid" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
-wait "$gui_pid" || fail "Quillane.exe ended with status $?"
+wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
 gui_pid=""
 rm -rf "$long"
 echo "A path of 300 characters patched from the command line and from the window"

@@ -40,14 +40,7 @@ xdotool key Return
 wait_until_gone '^Quillane 1.2$'
 cmp "$steps/sub/ff6.smc" "$work/original.smc" || fail "sub/ff6.smc was patched"
 cmp "$steps/ff6.smc" "$work/expected.smc" || fail "ff6.smc of the start folder is not the expected image"
-xdotool windowfocus --sync "$window"
-xdotool key alt+F4
-for _ in $(seq 100); do
-  kill -0 "$gui_pid" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
-wait "$gui_pid" || fail "Quillane.exe ended with status $?"
+wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
 gui_pid=""
 echo "The relative path named the start folder's file after the dialog was cancelled elsewhere"
 
