@@ -101,7 +101,7 @@ else()
   find_program(QUILLANE_HELP2MAN help2man)
   set(_pages "${PROJECT_BINARY_DIR}/quillane.1")
   configure_file("${QUILLANE_PACKAGING_DIR}/quillane.1.in" "${PROJECT_BINARY_DIR}/quillane.1" @ONLY)
-  if(QUILLANE_HELP2MAN)
+  if(QUILLANE_HELP2MAN AND EXISTS "${QUILLANE_HELP2MAN}")
     # help2man takes the synopsis from a first line that starts "Usage:", as
     # GNU programs print it; quillane-cli's own starts "usage:".
     set(_help_reader "${PROJECT_BINARY_DIR}/man/quillane-cli")

@@ -473,7 +473,7 @@ void MainFormTest::findRomCancelledInAnotherFolderLeavesTheWorkingDirectory() {
   TempDir dir;
   const QDir folder(QString::fromStdString(dir.path().string()));
   folder.mkdir("sub");
-  const Bytes original = Pattern(32768);
+  const Bytes original = Pattern(64 * 1024);  // Large enough to be an image.
   WriteAll(folder.filePath("ff6.smc").toStdString(), original);
   WriteAll(folder.filePath("sub/ff6.smc").toStdString(), original);
   const QString before = QDir::currentPath();
