@@ -35,6 +35,16 @@ expected_report() { # FILE-NAME LAYOUT DESCRIPTION STATUS
   for key in main all cayenne equip evade ripple vanish; do printf '%s: %s\n' "$key" "$4"; done
 }
 
+# Where the host left the native quillane-cli's reports of the same images
+# (the steps running in the 32-bit x86 machine), the report must equal the
+# Linux build's too.
+same_as_linux() { # FILE-NAME REPORT
+  local linux="${QUILLANE_LINUX_REPORTS:-}/$1"
+  [[ -n "${QUILLANE_LINUX_REPORTS:-}" ]] || return 0
+  [[ "$2" == "$(cat "$linux")" ]] || fail "--check of $1 is not the Linux build's: $(diff <(echo "$2") "$linux")"
+  echo "--check of $1 gives the Linux build's report"
+}
+
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -46,6 +56,7 @@ report="$(cli --check)" || fail "--check failed: $(cat "$work/.err")"
 [[ "$report" == "$(expected_report ff6.smc 'copier header' \
   'Quillane stand-in image, with copier header' 'not applied')" ]] ||
   fail "--check reported: $report"
+same_as_linux ff6.smc "$report"
 cmp "$work/ff6.smc" "$work/../stand-in.smc" || fail "--check changed the image"
 [[ "$(stat -c %Y "$work/ff6.smc")" == "$(date -d '2001-02-03 04:05:06' +%s)" ]] ||
   fail "--check changed the image's modification time"
@@ -60,6 +71,7 @@ cmp "$work/ff6.smc" "$work/patched.smc" || fail "--output differs from patching 
 report="$(cli --check patched.smc)"
 [[ "$report" == "$(expected_report patched.smc 'copier header' unknown applied)" ]] ||
   fail "--check after patching reported: $report"
+same_as_linux patched.smc "$report"
 
 echo "-- quillane-cli.exe --check on the stand-in without its header"
 (cd "$work" && "$WINE" "$make_image" --headerless bare.smc)
@@ -67,6 +79,7 @@ report="$(cli --check bare.smc)" || fail "--check failed: $(cat "$work/.err")"
 [[ "$report" == "$(expected_report bare.smc 'no copier header' \
   'Quillane stand-in image, without copier header' 'not applied')" ]] ||
   fail "--check of the headerless image reported: $report"
+same_as_linux bare.smc "$report"
 
 echo "-- quillane-cli.exe --output of an image grown by Equip alone"
 # 3,258,939 bytes: a size that tells nothing, so the layout is read from the

@@ -3,7 +3,10 @@
 # in a Wine prefix without Wine's fonts.
 #   1. "Find ROM...", into the folder sub, Cancel: "Patch!" (No, OK) then
 #      patches ff6.smc of the folder the program started in, not sub's
-#   2. every caption fits its control where "MS Sans Serif" is missing
+#   2. a read-only ff6.smc, "Patch!", No: the error box names the file it
+#      could not open, the file stays as it was, and the window patches it
+#      once it may be written
+#   3. every caption fits its control where "MS Sans Serif" is missing
 
 echo "-- Quillane.exe: Find ROM..., a folder down, Cancel, Patch!"
 steps="$work/steps"
@@ -43,6 +46,49 @@ cmp "$steps/ff6.smc" "$work/expected.smc" || fail "ff6.smc of the start folder i
 wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
 gui_pid=""
 echo "The relative path named the start folder's file after the dialog was cancelled elsewhere"
+
+echo "-- Quillane.exe: a read-only image, Patch!, No: the error, then the window goes on"
+locked="$tmp/read-only"
+mkdir -p "$locked"
+cp "$work/original.smc" "$locked/ff6.smc"
+chmod a-w "$locked/ff6.smc"
+# Root writes whatever the mode says; the immutable flag holds root back too
+# (scripts/test-win32's cleanup clears it should a step fail).
+if ((EUID == 0)); then chattr +i "$locked/ff6.smc"; fi
+# Wine's trace of its message boxes tells the text the box shows.
+(cd "$locked" && WINEDEBUG=trace+msgbox exec "$WINE" "$build/ui/win32/Quillane.exe" 2>"$tmp/boxes") &
+gui_pid=$!
+window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+xdotool windowfocus --sync "$window"
+xdotool key --delay 100 Tab Tab Tab space
+wait_for_window '^Confirm$' 30 >/dev/null
+xdotool key alt+n
+wait_for_window '^Error$' 120 >/dev/null
+grep -q 'MSGBOX_OnInit L"Patch unsuccessful: Cannot open file ff6.smc"$' "$tmp/boxes" ||
+  fail "the error box for a read-only image said: $(grep -a MSGBOX_OnInit "$tmp/boxes" | tail -n1)"
+xdotool key Return
+wait_until_gone '^Error$'
+cmp "$locked/ff6.smc" "$work/original.smc" || fail "the read-only image was changed"
+if ((EUID == 0)); then chattr -i "$locked/ff6.smc"; fi
+chmod u+w "$locked/ff6.smc"
+xdotool windowfocus --sync "$window"
+xdotool key space # the focus is back on "Patch!"
+wait_for_window '^Confirm$' 30 >/dev/null
+xdotool key alt+n
+wait_for_window '^Quillane 1.2$' 120 >/dev/null
+xdotool key Return
+wait_until_gone '^Quillane 1.2$'
+cmp "$locked/ff6.smc" "$work/expected.smc" || fail "the image was not patched after the error"
+xdotool windowfocus --sync "$window"
+xdotool key alt+F4
+for _ in $(seq 100); do
+  kill -0 "$gui_pid" 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 "$gui_pid" 2>/dev/null && fail "Quillane.exe did not end when its window closed"
+wait "$gui_pid" || fail "Quillane.exe ended with status $? after the error"
+gui_pid=""
+echo "The error was shown and the window patched the image afterwards"
 
 echo "-- The captions without Wine's fonts"
 # A copy of the prefix, made once, with Wine's fonts taken out again: the
