@@ -135,7 +135,8 @@ TEST_F(CliCrashTest, TranslatingThenAddingFixesWithBackupsKeepsTheCleanImage) {
 }
 
 TEST_F(CliCrashTest, AnInterruptDuringACopyLeavesNoTemporaryFile) {
-  // The copy is written in 64 KiB pieces; the interrupt comes with the third.
+  // The copy is written in 64 KiB pieces; the interrupt comes with the
+  // twentieth write, well inside the copy even where a sanitizer writes first.
   struct Case {
     std::string args, made;
   };
@@ -144,7 +145,7 @@ TEST_F(CliCrashTest, AnInterruptDuringACopyLeavesNoTemporaryFile) {
     for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
       SCOPED_TRACE(c.args + ", " + signal);
       const Bytes original = StandIn(rom);
-      const Outcome run = RunCli(dir, c.args, std::string("write:signal=") + signal + ":when=3");
+      const Outcome run = RunCli(dir, c.args, std::string("write:signal=") + signal + ":when=20");
       EXPECT_GT(run.status, 128) << "the interrupt must still end the program";
       EXPECT_EQ(run.out, "");
       // Whatever the copy was to become is whole; nothing else was left.
