@@ -21,7 +21,7 @@ using test::ReadAll;
 using test::WriteAll;
 
 const Bytes& Clean() {
-  static const Bytes image = test::Pattern(3146240, 11);
+  static const Bytes image = test::Pattern(test::kHeaderedSize, 11);
   return image;
 }
 
@@ -63,7 +63,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 
 std::vector<Case> Cases() {
   const Bytes notAnImage(100, 'x');
-  const Bytes otherClean = test::Pattern(3146240, 12);
+  const Bytes otherClean = test::Pattern(test::kHeaderedSize, 12);
   return {
       {"NoBackupCleanImage", std::nullopt, Clean(), false},
       {"NoBackupPatchedImage", std::nullopt, Patched(), false},

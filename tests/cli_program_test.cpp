@@ -22,7 +22,7 @@ using test::Bytes;
 using test::ReadAll;
 using test::WriteAll;
 
-constexpr std::size_t kHeaderedSize = 3146240;
+using test::kHeaderedSize;
 
 struct Outcome {
   int status = -1;

@@ -126,7 +126,7 @@ std::optional<PagedBytes> SeenIn(const CrashFileSystem& files, const std::string
 }
 
 Bytes ImageOf(ImageKind kind) {
-  const Bytes headered = test::Pattern(3146240, 11);
+  const Bytes headered = test::Pattern(test::kHeaderedSize, 11);
   Bytes bare(headered.begin() + 512, headered.end());
   if (kind == ImageKind::Headered) return headered;
   if (kind == ImageKind::Headerless) return bare;

@@ -73,7 +73,7 @@ TEST(Digests, AreShownAsFixedWidthHex) {
 }
 
 TEST(Digests, Crc32AgreesWithTheReferenceOnAnImage) {
-  const test::Bytes image = test::Pattern(3146240, 5);
+  const test::Bytes image = test::Pattern(test::kHeaderedSize, 5);
   EXPECT_EQ(DigestsOf(image).crc32, ReferenceCrc32(image));
 }
 

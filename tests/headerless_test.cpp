@@ -16,8 +16,8 @@ using test::Bytes;
 using test::ReadAll;
 using test::WriteAll;
 
-constexpr std::size_t kHeaderedSize = 3146240;
-constexpr std::size_t kBareSize = 3145728;
+using test::kHeaderedSize;
+using test::kBareSize;
 
 /// Answers No and counts what the run said.
 class QuietDialogs : public RunDialogs {

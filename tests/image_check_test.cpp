@@ -18,7 +18,7 @@ using test::Bytes;
 using test::ReadAll;
 using test::WriteAll;
 
-constexpr std::size_t kHeaderedSize = 3146240;
+using test::kHeaderedSize;
 
 class ImageCheckTest : public ::testing::Test {
  protected:

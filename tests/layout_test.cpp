@@ -20,8 +20,8 @@ using test::Bytes;
 using test::ReadAll;
 using test::WriteAll;
 
-constexpr std::size_t kHeaderedSize = 3146240;
-constexpr std::size_t kBareSize = 3145728;
+using test::kHeaderedSize;
+using test::kBareSize;
 constexpr std::size_t kAmbiguousSize = 3146000;  // Neither 0 nor 512 past a 32 KiB bank.
 
 TEST(Layout, TheSizeTellsAtWholeBanksAndAtWholeBanksAndAHeader) {

@@ -25,7 +25,6 @@ using test::Bytes;
 constexpr std::uint32_t kHeaderEnd = 0x200;
 constexpr std::uint32_t kExpansionStart = 0x300200;
 constexpr std::uint32_t kExpansionEnd = 0x400200;
-constexpr std::size_t kImageSize = 3146240;
 constexpr std::size_t kMainSize = 402386;
 constexpr std::uint32_t kZeroRunOffset = 0x31BA0E;
 constexpr std::uint32_t kZeroRunCount = 754;
@@ -283,7 +282,7 @@ class PatchsetApplyTest : public ::testing::Test {
 
   test::TempDir dir;
   int copies = 0;
-  const Bytes image = test::Pattern(kImageSize);
+  const Bytes image = test::Pattern(test::kHeaderedSize);
 };
 
 TEST_F(PatchsetApplyTest, MainGrowsTheImageTo4MiBAndHeader) {

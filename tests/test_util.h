@@ -2,6 +2,7 @@
 // writes, hand-built patches and a file system that records what it did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,10 @@
 namespace quillane::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+/// The sizes of a 3 MiB image with and without its 512-byte copier header.
+constexpr std::size_t kHeaderedSize = 3146240;
+constexpr std::size_t kBareSize = 3145728;
 
 /// A fresh folder, removed with everything in it when the object goes.
 class TempDir {

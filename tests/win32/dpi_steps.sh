@@ -26,9 +26,7 @@ for dpi in 96 144 192; do
     { wine_set_dpi 96; fail "window tests at $dpi ppi: $(cat "$tmp/dpi")"; }
   grep -E "pixels per inch|Outer size|font:" "$tmp/dpi" || true
 
-  (cd "$work/gui" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
-  gui_pid=$!
-  window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+  start_quillane "$work/gui"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   want_x="$(scaled 445 "$dpi")" want_y="$(scaled 182 "$dpi")"
   want_width="$(scaled 286 "$dpi")" want_height="$(scaled 464 "$dpi")"

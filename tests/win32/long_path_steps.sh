@@ -54,19 +54,13 @@ cmp "$folder/ff6.smc.BAK" "$work/original.smc" || fail "the long-path backup is 
 echo "-- Quillane.exe: a path of 300 characters typed into the box, Patch!, Yes"
 cp "$work/original.smc" "$folder/ff6.smc"
 rm "$folder/ff6.smc.BAK"
-(cd "$long" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
-gui_pid=$!
-window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+start_quillane "$long"
 xdotool windowfocus --sync "$window"
 # One tab from "All available fixes" reaches the box, whose text it selects.
 xdotool key Tab
 xdotool type --delay 5 "$image"
 xdotool key --delay 100 Tab Tab space
-wait_for_window '^Confirm$' 30 >/dev/null
-xdotool key alt+y
-wait_for_window '^Quillane 1.2$' 120 >/dev/null
-xdotool key Return
-wait_until_gone '^Quillane 1.2$'
+answer_and_close y
 cmp "$folder/ff6.smc" "$work/expected.smc" || fail "the typed long path's image is not the expected one"
 cmp "$folder/ff6.smc.BAK" "$work/original.smc" || fail "the typed long path's backup is not the original"
 [[ "$(names_in "$folder")" == "ff6.smc ff6.smc.BAK " ]] || fail "left beside it: $(names_in "$folder")"

@@ -16,9 +16,7 @@ cp "$work/original.smc" "$steps/sub/ff6.smc"
 # The dialog may open in the folder it was used in last; the whole path of
 # sub takes it there from anywhere.
 sub="$("$WINE" winepath -w "$steps/sub" 2>/dev/null | tr -d '\r')"
-(cd "$steps" && exec "$WINE" "$build/ui/win32/Quillane.exe") &
-gui_pid=$!
-window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+start_quillane "$steps"
 xdotool windowfocus --sync "$window"
 # The focus starts on "All available fixes"; two tabs reach "Find ROM...".
 xdotool key --delay 100 Tab Tab space
@@ -36,11 +34,7 @@ done
 wait_until_gone '^Open$'
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 Tab space
-wait_for_window '^Confirm$' 30 >/dev/null
-xdotool key alt+n
-wait_for_window '^Quillane 1.2$' 120 >/dev/null
-xdotool key Return
-wait_until_gone '^Quillane 1.2$'
+answer_and_close n
 cmp "$steps/sub/ff6.smc" "$work/original.smc" || fail "sub/ff6.smc was patched"
 cmp "$steps/ff6.smc" "$work/expected.smc" || fail "ff6.smc of the start folder is not the expected image"
 wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
@@ -56,9 +50,7 @@ chmod a-w "$locked/ff6.smc"
 # (scripts/test-win32's cleanup clears it should a step fail).
 if ((EUID == 0)); then chattr +i "$locked/ff6.smc"; fi
 # Wine's trace of its message boxes tells the text the box shows.
-(cd "$locked" && WINEDEBUG=trace+msgbox exec "$WINE" "$build/ui/win32/Quillane.exe" 2>"$tmp/boxes") &
-gui_pid=$!
-window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+WINEDEBUG=trace+msgbox start_quillane "$locked" "$tmp/boxes"
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 Tab Tab Tab space
 wait_for_window '^Confirm$' 30 >/dev/null
@@ -73,15 +65,11 @@ if ((EUID == 0)); then chattr -i "$locked/ff6.smc"; fi
 chmod u+w "$locked/ff6.smc"
 xdotool windowfocus --sync "$window"
 xdotool key space # the focus is back on "Patch!"
-wait_for_window '^Confirm$' 30 >/dev/null
-xdotool key alt+n
-wait_for_window '^Quillane 1.2$' 120 >/dev/null
-xdotool key Return
-wait_until_gone '^Quillane 1.2$'
+answer_and_close n
 cmp "$locked/ff6.smc" "$work/expected.smc" || fail "the image was not patched after the error"
 xdotool windowfocus --sync "$window"
 xdotool key alt+F4
-for _ in $(seq 100); do
+for _ in $(seq $((100 * patience))); do
   kill -0 "$gui_pid" 2>/dev/null || break
   sleep 0.2
 done
