@@ -30,10 +30,4 @@ Digests DigestStream::Finish() {
   return digests;
 }
 
-Digests DigestsOf(std::span<const std::uint8_t> data) {
-  DigestStream stream;
-  stream.Update(data);
-  return stream.Finish();
-}
-
 }  // namespace quillane

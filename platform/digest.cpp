@@ -1,0 +1,12 @@
+// The digests of data held whole, by way of either system's DigestStream.
+#include "platform/platform.h"
+
+namespace quillane {
+
+Digests DigestsOf(std::span<const std::uint8_t> data) {
+  DigestStream stream;
+  stream.Update(data);
+  return stream.Finish();
+}
+
+}  // namespace quillane
