@@ -60,6 +60,7 @@ same_as_linux ff6.smc "$report"
 cmp "$work/ff6.smc" "$work/../stand-in.smc" || fail "--check changed the image"
 [[ "$(stat -c %Y "$work/ff6.smc")" == "$(date -d '2001-02-03 04:05:06' +%s)" ]] ||
   fail "--check changed the image's modification time"
+# shellcheck disable=SC2012 # the names are the step's own
 [[ "$(ls -A "$work" | tr '\n' ' ')" == ".err ff6.smc " ]] || fail "--check left: $(ls -A "$work")"
 
 echo "-- quillane-cli.exe --output, then --check of both files"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
 # Sourced by scripts/test-win32 after its own steps, with Wine and the X
 # display running: the window at 96, 144 and 192 pixels per inch (100 %,
 # 150 % and 200 %), set as Windows' display settings set it (LogPixels).

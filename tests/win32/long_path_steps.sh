@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
 # Sourced by scripts/test-win32 after its own steps, with Wine and the X
 # display running: an image whose whole path is 300 characters long, past
 # the 260 of a plain Windows path, patched with its backup beside it
@@ -31,6 +32,7 @@ make_long_folder() {
 
 # The names in folder $1, on one line.
 names_in() {
+  # shellcheck disable=SC2012 # the names are the step's own
   ls -A "$1" | tr '\n' ' '
 }
 

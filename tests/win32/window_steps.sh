@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
 # Sourced by scripts/test-win32 after its own steps, with Wine and the X
 # display running: Quillane.exe driven as a person would, and its captions
 # in a Wine prefix without Wine's fonts.

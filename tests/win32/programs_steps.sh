@@ -1,0 +1,18 @@
+# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
+# Step "programs" of scripts/test-win32: the 32-bit programs are
+# self-contained (only DLLs that Windows ships) and the window stays small.
+
+echo "-- The 32-bit programs: self-contained, and the window under 1 MiB"
+for exe in "$root/build-win32/ui/win32/Quillane.exe" "$root/build-win32/quillane-cli.exe"; do
+  i686-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386' ||
+    fail "$(basename "$exe") is not a 32-bit x86 program"
+  while read -r dll; do
+    case "${dll,,}" in
+      kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | \
+        advapi32.dll | msvcrt.dll | bcrypt.dll) ;;
+      *) fail "$(basename "$exe") needs $dll" ;;
+    esac
+  done < <(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+done
+size="$(stat -c %s "$root/build-win32/ui/win32/Quillane.exe")"
+((size <= 1048576)) || fail "Quillane.exe is $size bytes, over 1 MiB"
