@@ -29,6 +29,7 @@
 #include "ui/win32/dpi.h"
 #include "ui/win32/main_form.h"
 #include "ui/win32/program.h"
+#include "ui/win32/window_font.h"
 #include "ui/win32/window_text.h"
 #include "ui/window_design.h"
 
@@ -700,18 +701,20 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
   const UINT dpi = win32::DpiOf(form.Handle());
   ExpectFontScaledTo(font, dpi);
   const std::wstring face = FaceOf(font);
+  const int drawn = win32::CharacterHeight(font);
+  // Asked for, and as the system made it: a face drawn from bitmaps comes
+  // only in the sizes it was drawn in.
   std::cout << "The window's font: " << Narrow(face) << ", " << -logical.lfHeight << " pixels at "
-            << dpi << " ppi\n";
+            << dpi << " ppi, drawn " << drawn << " high\n";
   if (face == L"MS Sans Serif" && dpi == win32::kDesignDpi) {
-    EXPECT_EQ(-logical.lfHeight, test::kFontPixels) << "the designed face is made smaller";
+    EXPECT_EQ(drawn, test::kFontPixels) << "the designed face is made smaller";
+    EXPECT_EQ(-logical.lfHeight, test::kFontPixels);
   }
   for (const test::ControlFigures& control : test::kControlFigures) {
     HWND handle = Control(control.name);
     EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(handle, WM_GETFONT, 0, 0)), font);
     EXPECT_LE(CaptionWidth(handle), CaptionRoom(handle, control.kind))
         << control.name << ": \"" << control.caption << "\"";
-    { SIZE ideal{}; BOOL got = (BOOL)::SendMessageW(handle, BCM_GETIDEALSIZE, 0, (LPARAM)&ideal); RECT r{}; ::GetWindowRect(handle, &r);
-      std::cout << "DIAG " << control.name << " got=" << got << " ideal=" << ideal.cx << "x" << ideal.cy << " width=" << r.right-r.left << " text=" << CaptionWidth(handle) << " menucheck=" << ::GetSystemMetricsForDpi(SM_CXMENUCHECK, dpi) << "\n"; }
   }
 }
 
