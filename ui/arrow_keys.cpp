@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/window_design.h"
-
 namespace quillane::design {
 namespace {
 
@@ -40,6 +38,12 @@ std::vector<std::string_view> ArrowGroupOf(std::string_view name) {
   if (control.kind == Kind::RadioButton) return ModeButtons();
   if (control.kind == Kind::CheckBox && !control.parent.empty()) return BoxesOf(control.parent);
   return {control.name};
+}
+
+bool StartsArrowRun(const Control& control, const Control* previous) {
+  if (!previous || previous->parent != control.parent) return true;
+  const std::vector<std::string_view> group = ArrowGroupOf(control.name);
+  return group.size() < 2 || std::find(group.begin(), group.end(), previous->name) == group.end();
 }
 
 std::string_view NextInArrowGroup(std::string_view name, bool forward,

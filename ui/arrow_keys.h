@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/window_design.h"
+
 namespace quillane::design {
 
 /// The controls the arrow keys move among when `name` has the focus, in
@@ -20,5 +22,11 @@ std::vector<std::string_view> ArrowGroupOf(std::string_view name);
 /// Left), going round at either end; `name` itself when there is none.
 std::string_view NextInArrowGroup(std::string_view name, bool forward,
                                   const std::function<bool(std::string_view)>& canFocus);
+
+/// True when `control`, made right after `previous` (nullptr for none), is
+/// the first of a run of controls that the arrow keys move among, the runs
+/// a toolkit's own keyboard navigation knows (WS_GROUP on Windows): it
+/// starts one unless it continues the group of the control before it.
+bool StartsArrowRun(const Control& control, const Control* previous);
 
 }  // namespace quillane::design

@@ -18,6 +18,7 @@
 #include "tests/qt/form_fixture.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/test_util.h"
+#include "tests/window_figures.h"
 #include "tests/window_key_steps.h"
 #include "ui/qt/application.h"
 #include "ui/window_design.h"
@@ -89,11 +90,11 @@ bool IsOfKind(QWidget& control, design::Kind kind) {
   return false;
 }
 
-/// Where the design places `control`, in the window's coordinates.
-QRect DesignedInWindow(const design::Control& control) {
+/// Where the window was drawn with `control`, in the window's coordinates.
+QRect DesignedInWindow(const ControlFigures& control) {
   QRect rect(control.left, control.top, control.width, control.height);
   if (!control.parent.empty()) {
-    const design::Control& parent = design::ControlNamed(control.parent);
+    const ControlFigures& parent = *FiguresOf(control.parent);
     rect.translate(parent.left, parent.top);
   }
   return rect;
@@ -217,8 +218,12 @@ void MainFormTest::windowIcon() {
 
 void MainFormTest::controlsStandAsDesigned() {
   FormFixture f;
-  for (const design::Control& control : design::kControls) {
+  QCOMPARE(f.form->windowTitle(), FromView(kFormCaption));
+  QCOMPARE(f.form->pos(), QPoint(kFormLeft, kFormTop));
+  QStringList tabOrder;
+  for (const ControlFigures& control : kControlFigures) {
     const QString name = FromView(control.name);
+    tabOrder << name;
     QWidget* widget = f.Get(qPrintable(name));
     QVERIFY2(widget, qPrintable(name));
     QVERIFY2(IsOfKind(*widget, control.kind), qPrintable(name));
@@ -241,6 +246,17 @@ void MainFormTest::controlsStandAsDesigned() {
     QVERIFY2(f.form->rect().contains(QRect(widget->mapTo(f.form.get(), QPoint()), widget->size())),
              qPrintable(name));
   }
+  // No other control, and Tab visits them in the order drawn.
+  for (const design::Control& control : design::kControls) {
+    QVERIFY2(FiguresOf(control.name), control.name.data());
+  }
+  QCOMPARE(std::size(kControlFigures), design::kControls.size());
+  QStringList chain;
+  for (QWidget* widget = f.form->nextInFocusChain(); widget != f.form.get();
+       widget = widget->nextInFocusChain()) {
+    if (FiguresOf(widget->objectName().toStdString())) chain << widget->objectName();
+  }
+  QCOMPARE(chain, tabOrder);
   // From the top: the three modes, then the group of fixes.
   QVERIFY(f.Get("rdbAll")->y() < f.Get("rdbNoFixes")->y());
   QVERIFY(f.Get("rdbNoFixes")->y() < f.Get("rdbSpecific")->y());
@@ -397,10 +413,10 @@ void MainFormTest::captionsFitTheirControls() {
   if (font.family() == "MS Sans Serif") {
     QCOMPARE(font.pointSize(), 8);
   } else {
-    QCOMPARE(font.pixelSize(), 11);
+    QCOMPARE(font.pixelSize(), kFontPixels);
     QVERIFY(!font.fixedPitch());
   }
-  for (const design::Control& control : design::kControls) {
+  for (const ControlFigures& control : kControlFigures) {
     QWidget* widget = f.Get(std::string(control.name).c_str());
     const QString caption = CaptionOf(*widget);
     const int width = QFontMetrics(widget->font()).horizontalAdvance(caption);

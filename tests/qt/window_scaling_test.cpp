@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/qt/form_fixture.h"
+#include "tests/window_figures.h"
 #include "ui/window_design.h"
 
 using namespace quillane;
@@ -104,7 +105,7 @@ void WindowScalingTest::runsAtTheScaleAsked() {
   const double asked = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
   QCOMPARE(f.form->devicePixelRatio(), asked);
   // The design stays in its own pixels: the window's size does not change.
-  QCOMPARE(f.form->size(), QSize(design::kForm.width - 8, design::kForm.height - 8 - 19));
+  QCOMPARE(f.form->size(), QSize(kFormWidth - 8, kFormHeight - 8 - 19));
 }
 
 void WindowScalingTest::everyCaptionFits() {

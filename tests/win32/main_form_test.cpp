@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which they build on.
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlobj.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,10 +23,13 @@
 #include "platform/long_path-win32.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
+#include "tests/window_figures.h"
 #include "tests/window_key_steps.h"
 #include "ui/win32/application.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/main_form.h"
+#include "ui/win32/program.h"
+#include "ui/win32/window_font.h"
 #include "ui/win32/window_text.h"
 #include "ui/window_design.h"
 
@@ -96,9 +101,10 @@ void Press(WORD key, WORD modifier = 0) {
 /// shown and active.
 class WindowTest : public ::testing::Test {
  protected:
-  /// As the program does before it makes its first window.
-  struct DpiAwareness {
-    DpiAwareness() { win32::BecomeDpiAware(); }
+  /// As the program does before it makes its first window: DPI aware, and
+  /// the controls of Common Controls 6, which measure their own captions.
+  struct ProcessSetUp {
+    ProcessSetUp() { win32::SetUpProcess(); }
   };
 
   WindowTest()
@@ -134,7 +140,7 @@ class WindowTest : public ::testing::Test {
   static constexpr std::string_view kFixBoxes[] = {"chbCyan", "chbEquip", "chbEvade", "chbRipple",
                                                    "chbVanish"};
 
-  DpiAwareness awareness;
+  ProcessSetUp setUp;
   win32::TApplication application;
   win32::TMainForm form;
 };
@@ -143,6 +149,52 @@ TEST_F(WindowTest, StartsWithTheFocusOnAllAvailableFixes) {
   EXPECT_EQ(Focused(), "rdbAll");
   ExpectState("rdbAll", false);
   EXPECT_EQ(WindowTextOf(Control("txbRomName")), L"ff6.smc");
+}
+
+/// The class the system made `window` of.
+std::wstring ClassOf(HWND window) {
+  wchar_t name[32] = {};
+  ::GetClassNameW(window, name, 32);
+  return name;
+}
+
+/// The design names of `parent`'s children and theirs, each parent's
+/// children in the order the system keeps them, which Tab follows.
+void AppendChildren(HWND parent, std::vector<std::string>& names,
+                    const std::function<std::string(HWND)>& nameOf) {
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    names.push_back(nameOf(child));
+    AppendChildren(child, names, nameOf);
+  }
+}
+
+TEST_F(WindowTest, EveryControlStandsAsDrawnWithItsCaptionInTabOrder) {
+  const UINT dpi = win32::DpiOf(form.Handle());
+  std::vector<std::string> expected;
+  for (const test::ControlFigures& control : test::kControlFigures) {
+    SCOPED_TRACE(std::string(control.name));
+    expected.emplace_back(control.name);
+    HWND handle = Control(control.name);
+    EXPECT_EQ(WindowTextOf(handle), Widen(control.caption));
+    const HWND parent = control.parent.empty() ? form.Handle() : Control(control.parent);
+    EXPECT_EQ(::GetParent(handle), parent);
+    EXPECT_EQ(ClassOf(handle), control.kind == design::Kind::EditBox ? L"Edit" : L"Button");
+    RECT bounds{};
+    ::GetWindowRect(handle, &bounds);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
+    EXPECT_EQ(bounds.left, win32::Scaled(control.left, dpi));
+    EXPECT_EQ(bounds.top, win32::Scaled(control.top, dpi));
+    EXPECT_EQ(bounds.right - bounds.left, win32::Scaled(control.width, dpi));
+    EXPECT_EQ(bounds.bottom - bounds.top, win32::Scaled(control.height, dpi));
+  }
+  std::vector<std::string> order;
+  AppendChildren(form.Handle(), order, [this](HWND child) {
+    for (const design::Control& control : design::kControls) {
+      if (Control(control.name) == child) return std::string(control.name);
+    }
+    return "an undesigned " + win32::Narrow(ClassOf(child));
+  });
+  EXPECT_EQ(order, expected);
 }
 
 // The arrow keys move only within the mode buttons or the fix boxes; Tab
@@ -188,15 +240,15 @@ TEST_F(WindowTest, TheTaskbarShowsOneButtonWithTheApplicationTitle) {
 
   // The main window keeps its caption, place and frame, owned by the application window.
   HWND main = form.Handle();
-  EXPECT_EQ(WindowTextOf(main), L"Tavrow Quillane 1.2");
+  EXPECT_EQ(WindowTextOf(main), Widen(test::kFormCaption));
   EXPECT_EQ(::GetWindow(main, GW_OWNER), application.Handle());
   EXPECT_TRUE(::IsWindowVisible(main));
   RECT bounds{};
   ::GetWindowRect(main, &bounds);
-  EXPECT_EQ(bounds.left, 445);
-  EXPECT_EQ(bounds.top, 182);
-  EXPECT_EQ(bounds.right - bounds.left, 286);
-  EXPECT_EQ(bounds.bottom - bounds.top, 464);
+  EXPECT_EQ(bounds.left, test::kFormLeft);
+  EXPECT_EQ(bounds.top, test::kFormTop);
+  EXPECT_EQ(bounds.right - bounds.left, test::kFormWidth);
+  EXPECT_EQ(bounds.bottom - bounds.top, test::kFormHeight);
   const LONG_PTR style = ::GetWindowLongPtrW(main, GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_TRUE(style & WS_THICKFRAME);
@@ -499,8 +551,8 @@ SIZE DesignedClientSize(HWND window) {
   RECT frame{0, 0, 0, 0};
   ::AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)),
                              FALSE, 0, 96);
-  return {design::kForm.width - (frame.right - frame.left),
-          design::kForm.height - (frame.bottom - frame.top)};
+  return {test::kFormWidth - (frame.right - frame.left),
+          test::kFormHeight - (frame.bottom - frame.top)};
 }
 
 /// The pixels per inch of the system's setting, which the Wine steps pass
@@ -514,7 +566,7 @@ UINT ExpectedDpi() {
 void ExpectFontScaledTo(HFONT font, UINT dpi) {
   LOGFONTW logical{};
   ASSERT_TRUE(::GetObjectW(font, sizeof logical, &logical));
-  const int designed = win32::Scaled(-design::kForm.fontHeight, dpi);
+  const int designed = win32::Scaled(test::kFontPixels, dpi);
   EXPECT_LE(-logical.lfHeight, designed);
   EXPECT_GE(-logical.lfHeight * 4, designed * 3);
 }
@@ -523,7 +575,7 @@ class ScaledWindowTest : public WindowTest {
  protected:
   /// Every control lies where the design puts it, scaled to `dpi`.
   void ExpectControlsScaledTo(UINT dpi) const {
-    for (const design::Control& control : design::kControls) {
+    for (const test::ControlFigures& control : test::kControlFigures) {
       SCOPED_TRACE(std::string(control.name) + " at " + std::to_string(dpi) + " ppi");
       const RECT bounds = RectInParent(Control(control.name));
       EXPECT_NEAR(bounds.left, win32::Scaled(control.left, dpi), 1);
@@ -555,10 +607,10 @@ TEST_F(ScaledWindowTest, TheWindowIsTheDesignScaledToItsMonitor) {
   // at this DPI.
   RECT bounds{};
   ::GetWindowRect(main, &bounds);
-  EXPECT_EQ(bounds.left, win32::Scaled(design::kForm.left, dpi));
-  EXPECT_EQ(bounds.top, win32::Scaled(design::kForm.top, dpi));
-  const int width = win32::Scaled(design::kForm.width, dpi);
-  const int height = win32::Scaled(design::kForm.height, dpi);
+  EXPECT_EQ(bounds.left, win32::Scaled(test::kFormLeft, dpi));
+  EXPECT_EQ(bounds.top, win32::Scaled(test::kFormTop, dpi));
+  const int width = win32::Scaled(test::kFormWidth, dpi);
+  const int height = win32::Scaled(test::kFormHeight, dpi);
   EXPECT_NEAR(bounds.right - bounds.left, width, 2 + width / 100);
   EXPECT_NEAR(bounds.bottom - bounds.top, height, 2 + height / 100);
   std::cout << "Outer size: " << bounds.right - bounds.left << " x " << bounds.bottom - bounds.top
@@ -574,8 +626,8 @@ TEST_F(ScaledWindowTest, OnAMonitorOfAnotherDpiItTakesTheSuggestedRectangleAndSc
   HWND main = form.Handle();
   for (const UINT dpi : {144u, 192u, 120u, 96u}) {
     SCOPED_TRACE(std::to_string(dpi) + " ppi");
-    RECT suggested = {30, 20, 30 + win32::Scaled(design::kForm.width, dpi),
-                      20 + win32::Scaled(design::kForm.height, dpi)};
+    RECT suggested = {30, 20, 30 + win32::Scaled(test::kFormWidth, dpi),
+                      20 + win32::Scaled(test::kFormHeight, dpi)};
     ::SendMessageW(main, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     Pump(form);
     RECT bounds{};
@@ -649,17 +701,57 @@ TEST_F(WindowTest, EveryCaptionFitsItsControl) {
   const UINT dpi = win32::DpiOf(form.Handle());
   ExpectFontScaledTo(font, dpi);
   const std::wstring face = FaceOf(font);
+  const int drawn = win32::CharacterHeight(font);
+  // Asked for, and as the system made it: a face drawn from bitmaps comes
+  // only in the sizes it was drawn in.
   std::cout << "The window's font: " << Narrow(face) << ", " << -logical.lfHeight << " pixels at "
-            << dpi << " ppi\n";
+            << dpi << " ppi, drawn " << drawn << " high\n";
   if (face == L"MS Sans Serif" && dpi == win32::kDesignDpi) {
-    EXPECT_EQ(logical.lfHeight, design::kForm.fontHeight) << "the designed face is made smaller";
+    EXPECT_EQ(drawn, test::kFontPixels) << "the designed face is made smaller";
+    EXPECT_EQ(-logical.lfHeight, test::kFontPixels);
   }
-  for (const design::Control& control : design::kControls) {
+  for (const test::ControlFigures& control : test::kControlFigures) {
     HWND handle = Control(control.name);
     EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessageW(handle, WM_GETFONT, 0, 0)), font);
     EXPECT_LE(CaptionWidth(handle), CaptionRoom(handle, control.kind))
         << control.name << ": \"" << control.caption << "\"";
   }
+}
+
+/// Refuses, as the system does when it runs out of window handles, the
+/// first control of the main window; every other window is made.
+LRESULT CALLBACK RefuseTheGroup(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    const CREATESTRUCTW& made = *reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+    if (made.lpszName && std::wstring_view(made.lpszName) == L"Available patches") return 1;
+  }
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The program as WinMain runs it, with a window that cannot be made: the
+// error is shown, and its box stays until the user presses OK.
+TEST(ProgramTest, AnErrorWhileTheWindowIsMadeStaysShownUntilOk) {
+  const DWORD thread = ::GetCurrentThreadId();
+  HHOOK hook = ::SetWindowsHookExW(WH_CBT, &RefuseTheGroup, nullptr, thread);
+  ASSERT_NE(hook, nullptr);
+  HWND box = nullptr;
+  bool stayedUp = false;
+  std::wstring text(256, L'\0');
+  std::thread user([&] {
+    box = WaitForMessageBox(thread, L"Error");
+    if (!box) return;
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // A person reads it.
+    stayedUp = ::IsWindow(box) && ::IsWindowVisible(box);
+    text.resize(static_cast<std::size_t>(
+        ::GetDlgItemTextW(box, 0xFFFF, text.data(), static_cast<int>(text.size()))));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(win32::RunProgram(::GetModuleHandleW(nullptr), SW_SHOWNORMAL), 0);
+  user.join();
+  ::UnhookWindowsHookEx(hook);
+  ASSERT_NE(box, nullptr) << "no error was shown";
+  EXPECT_TRUE(stayedUp) << "the error box closed by itself";
+  EXPECT_EQ(text, L"Cannot create the main window: Cannot create the control grpSpecific");
 }
 
 }  // namespace

@@ -9,12 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <algorithm>
 #include <string>
-#include <vector>
 
 #include "patchset/patchset.h"
-#include "ui/arrow_keys.h"
 #include "ui/qt/application.h"
 #include "ui/qt/dropped_file.h"
 #include "ui/qt/group_frame.h"
@@ -56,48 +53,22 @@ QWidget* NewWidget(const design::Control& control, QWidget& parent) {
   throw Exception("Unknown kind of control " + std::string(control.name));
 }
 
-/// The controls of `parent` ("" for the window), by tab order.
-std::vector<const design::Control*> ChildrenOf(std::string_view parent) {
-  std::vector<const design::Control*> children;
-  for (const design::Control& control : design::kControls) {
-    if (control.parent == parent) children.push_back(&control);
-  }
-  std::stable_sort(
-      children.begin(), children.end(),
-      [](const design::Control* a, const design::Control* b) { return a->tabOrder < b->tabOrder; });
-  return children;
-}
-
-/// Every control in the order Tab visits them: a parent's children come
-/// where the parent stands.
-void AppendTabChain(std::string_view parent, std::vector<const design::Control*>& chain) {
-  for (const design::Control* control : ChildrenOf(parent)) {
-    chain.push_back(control);
-    AppendTabChain(control->name, chain);
-  }
-}
-
-template <typename T>
-T* Named(const QWidget& form, const char* name) {
-  T* widget = form.findChild<T*>(QString::fromLatin1(name));
-  if (!widget) throw Exception("No control " + std::string(name));
-  return widget;
-}
-
 }  // namespace
 
 TMainForm::TMainForm()
     : TMainForm(RunServices{RealMessageDialogs(), RealFileSystem(), BuiltinPatches()}) {}
 
-TMainForm::TMainForm(RunServices services) : FServices(services) {
+TMainForm::TMainForm(RunServices services)
+    : FDesignFont(DesignFont()), FPresenter(*this, services) {
   SetUpWindow();
-  for (const design::Control& control : design::kControls) {
-    ConnectEvent(*CreateControl(control), control);
-  }
-  FindControls();
   ofdRomFile = std::make_unique<TOpenDialog>(*this, design::kOpenDialog);
-  SetTabOrder();
-  FitFontToCaptions(*this);
+  FPresenter.Build();
+  FindControls();
+  // The focus is there when the window is first shown, and the control's
+  // enter handler runs then.
+  if (const std::string_view first = FPresenter.FirstFocus(); !first.empty()) {
+    Named(first).setFocus(Qt::TabFocusReason);
+  }
   PlaceFrameAsDesigned(*grpSpecific);
 }
 
@@ -120,15 +91,18 @@ void TMainForm::SetUpWindow() {
   setAcceptDrops(true);
 }
 
-QWidget* TMainForm::CreateControl(const design::Control& control) {
-  QWidget& parent =
-      control.parent.empty() ? *this : *Named<QWidget>(*this, std::string(control.parent).c_str());
+void TMainForm::CreateControl(const design::Control& control) {
+  QWidget& parent = control.parent.empty() ? *this : Named(control.parent);
   QWidget* widget = NewWidget(control, parent);
   widget->setObjectName(FromView(control.name));
   // No layout: the geometry is absolute and stays put when the window is resized.
   widget->setGeometry(control.left, control.top, control.width, control.height);
   widget->setEnabled(control.enabled);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setChecked(control.checked);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setChecked(control.checked);
+    const std::string_view name = control.name;
+    connect(button, &QAbstractButton::clicked, this, [this, name] { FPresenter.ControlClicked(name); });
+  }
   if (control.kind != design::Kind::GroupBox) {
     // A control without a tab stop still takes the focus from a click or,
     // for a radio button, from the arrow keys.
@@ -137,132 +111,109 @@ QWidget* TMainForm::CreateControl(const design::Control& control) {
   if (!control.hint.empty()) widget->setProperty(kHintProperty, FromView(control.hint));
   // A file dropped onto the path box is the window's to take, not text to insert.
   if (control.kind == design::Kind::EditBox) widget->setAcceptDrops(false);
-  return widget;
-}
-
-void TMainForm::ConnectEvent(QWidget& widget, const design::Control& control) {
-  // Every control but the path box, whose arrows move the cursor, keeps
-  // the arrow keys within its group.
-  if (control.kind != design::Kind::EditBox) widget.installEventFilter(this);
-  if (control.event == design::Event::None) return;
-  const std::string slot = std::string(control.handler) + "()";
-  if (metaObject()->indexOfSlot(slot.c_str()) < 0) {
-    throw Exception("No handler " + std::string(control.handler));
-  }
-  if (control.event == design::Event::Enter) return;  // Seen by eventFilter.
-  auto* button = qobject_cast<QAbstractButton*>(&widget);
-  if (!button) throw Exception("Only a button can be clicked: " + std::string(control.name));
-  const std::string_view handler = control.handler;
-  connect(button, &QAbstractButton::clicked, this, [this, handler] { RunHandler(handler); });
+  widget->installEventFilter(this);
+  // Qt moves the tab stop of the mode buttons to whichever has the focus,
+  // which is always the chosen one.
+  if (FLastMade) QWidget::setTabOrder(FLastMade, widget);
+  FLastMade = widget;
 }
 
 void TMainForm::FindControls() {
-  chbCyan = Named<QCheckBox>(*this, "chbCyan");
-  grpSpecific = Named<QGroupBox>(*this, "grpSpecific");
-  rdbAll = Named<QRadioButton>(*this, "rdbAll");
-  rdbSpecific = Named<QRadioButton>(*this, "rdbSpecific");
-  txbRomName = Named<QLineEdit>(*this, "txbRomName");
-  btnFind = Named<QPushButton>(*this, "btnFind");
-  btnPatch = Named<QPushButton>(*this, "btnPatch");
-  btnAbout = Named<QPushButton>(*this, "btnAbout");
-  rdbNoFixes = Named<QRadioButton>(*this, "rdbNoFixes");
-  chbEquip = Named<QCheckBox>(*this, "chbEquip");
-  chbEvade = Named<QCheckBox>(*this, "chbEvade");
-  chbRipple = Named<QCheckBox>(*this, "chbRipple");
-  chbVanish = Named<QCheckBox>(*this, "chbVanish");
-  btnHelp = Named<QPushButton>(*this, "btnHelp");
+  chbCyan = &dynamic_cast<QCheckBox&>(Named("chbCyan"));
+  grpSpecific = &dynamic_cast<QGroupBox&>(Named("grpSpecific"));
+  rdbAll = &dynamic_cast<QRadioButton&>(Named("rdbAll"));
+  rdbSpecific = &dynamic_cast<QRadioButton&>(Named("rdbSpecific"));
+  txbRomName = &dynamic_cast<QLineEdit&>(Named("txbRomName"));
+  btnFind = &dynamic_cast<QPushButton&>(Named("btnFind"));
+  btnPatch = &dynamic_cast<QPushButton&>(Named("btnPatch"));
+  btnAbout = &dynamic_cast<QPushButton&>(Named("btnAbout"));
+  rdbNoFixes = &dynamic_cast<QRadioButton&>(Named("rdbNoFixes"));
+  chbEquip = &dynamic_cast<QCheckBox&>(Named("chbEquip"));
+  chbEvade = &dynamic_cast<QCheckBox&>(Named("chbEvade"));
+  chbRipple = &dynamic_cast<QCheckBox&>(Named("chbRipple"));
+  chbVanish = &dynamic_cast<QCheckBox&>(Named("chbVanish"));
+  btnHelp = &dynamic_cast<QPushButton&>(Named("btnHelp"));
 }
 
-void TMainForm::SetTabOrder() {
-  std::vector<const design::Control*> chain;
-  AppendTabChain("", chain);
-  QWidget* previous = nullptr;
-  QWidget* first = nullptr;
-  for (const design::Control* control : chain) {
-    QWidget* widget = Named<QWidget>(*this, std::string(control->name).c_str());
-    if (previous) QWidget::setTabOrder(previous, widget);
-    previous = widget;
-    if (!first && control->tabStop && widget->isEnabledTo(this)) first = widget;
-  }
-  // Qt moves the tab stop of the mode buttons to whichever has the focus,
-  // which is always the chosen one. The first control in tab order that
-  // takes the focus has it when the window is first shown, and its enter
-  // handler runs then.
-  if (first) first->setFocus(Qt::TabFocusReason);
+QWidget& TMainForm::Named(std::string_view name) const {
+  QWidget* widget = findChild<QWidget*>(FromView(name));
+  if (!widget) throw Exception("No control " + std::string(name));
+  return *widget;
+}
+
+std::string TMainForm::Text(std::string_view name) const {
+  QWidget& control = Named(name);
+  if (auto* edit = qobject_cast<QLineEdit*>(&control)) return edit->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(&control)) return button->text().toStdString();
+  if (auto* group = qobject_cast<QGroupBox*>(&control)) return group->title().toStdString();
+  return {};
+}
+
+void TMainForm::SetText(std::string_view name, const std::string& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(&Named(name))) edit->setText(QString::fromStdString(text));
+}
+
+bool TMainForm::IsChecked(std::string_view name) const {
+  auto* button = qobject_cast<QAbstractButton*>(&Named(name));
+  return button && button->isChecked();
+}
+
+void TMainForm::SetChecked(std::string_view name, bool checked) {
+  if (auto* button = qobject_cast<QAbstractButton*>(&Named(name))) button->setChecked(checked);
+}
+
+void TMainForm::SetEnabled(std::string_view name, bool enabled) {
+  Named(name).setEnabled(enabled);
+}
+
+bool TMainForm::CanFocus(std::string_view name) const {
+  const QWidget& control = Named(name);
+  return control.isEnabled() && control.isVisible();
+}
+
+void TMainForm::Focus(std::string_view name) {
+  Named(name).setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::UseFont(int stretch) {
+  // QFont's stretch is a percentage of the face's width, 100 as designed.
+  QFont font = FDesignFont;
+  if (stretch != QFont::Unstretched) font.setStretch(stretch);
+  setFont(font);
+}
+
+bool TMainForm::CaptionFits(std::string_view name) const {
+  return qt::CaptionFits(Named(name));
+}
+
+std::optional<std::string> TMainForm::ChooseFile(const std::string& file) {
+  ofdRomFile->SetFileName(QString::fromStdString(file));
+  if (!ofdRomFile->Execute()) return std::nullopt;
+  return ofdRomFile->FileName().toStdString();
+}
+
+void TMainForm::ShowAbout(std::string_view caption, std::string_view text) {
+  ShowOkBox(this, QMessageBox::NoIcon, FromView(caption), FromView(text));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   const std::string name = watched->objectName().toStdString();
-  const design::Control& control = design::ControlNamed(name);
-  if (event->type() == QEvent::FocusIn && control.event == design::Event::Enter) {
-    RunHandler(control.handler);
-  }
+  if (event->type() == QEvent::FocusIn) FPresenter.ControlEntered(name);
   if (event->type() == QEvent::KeyPress) {
-    return MoveByArrowKey(control, static_cast<QKeyEvent&>(*event));
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (key.modifiers() & ~Qt::KeypadModifier) return false;
+    switch (key.key()) {
+      case Qt::Key_Down:
+      case Qt::Key_Right:
+        return FPresenter.ArrowKey(name, true);
+      case Qt::Key_Up:
+      case Qt::Key_Left:
+        return FPresenter.ArrowKey(name, false);
+      default:
+        return false;
+    }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-bool TMainForm::MoveByArrowKey(const design::Control& from, const QKeyEvent& key) {
-  bool forward = false;
-  switch (key.key()) {
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-      forward = true;
-      break;
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-      break;
-    default:
-      return false;
-  }
-  if (key.modifiers() & ~Qt::KeypadModifier) return false;
-  const std::string_view next = design::NextInArrowGroup(from.name, forward, [this](auto name) {
-    const QWidget* widget = Named<QWidget>(*this, std::string(name).c_str());
-    return widget->isEnabled() && widget->isVisible();
-  });
-  if (next == from.name) return true;  // The focus stays; nothing else happens.
-  auto* button = Named<QAbstractButton>(*this, std::string(next).c_str());
-  button->setFocus(Qt::OtherFocusReason);
-  // A mode button is chosen by the key that brought it the focus.
-  if (design::ControlNamed(next).kind == design::Kind::RadioButton) button->setChecked(true);
-  return true;
-}
-
-void TMainForm::RunHandler(std::string_view name) {
-  // No exception may unwind through Qt's event delivery.
-  try {
-    QMetaObject::invokeMethod(this, std::string(name).c_str(), Qt::DirectConnection);
-  } catch (const std::exception& error) {
-    FServices.dialogs.ShowError(error.what());
-  }
-}
-
-void TMainForm::rdbSpecificEnter() {
-  rdbSpecific->setChecked(true);
-  SetPatchGroupEnabled(true);
-}
-
-void TMainForm::rdbAllEnter() {
-  rdbAll->setChecked(true);
-  SetPatchGroupEnabled(false);
-}
-
-void TMainForm::rdbNoFixesEnter() {
-  SetPatchGroupEnabled(false);
-}
-
-void TMainForm::btnHelpClick() {
-  FServices.dialogs.ShowInformation(std::string(design::kHelpText));
-}
-
-void TMainForm::btnFindClick() {
-  if (ofdRomFile->Execute()) ChooseRomFile(ofdRomFile->FileName());
-}
-
-void TMainForm::ChooseRomFile(const QString& path) {
-  ofdRomFile->SetFileName(path);
-  txbRomName->setText(path);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -276,42 +227,8 @@ void TMainForm::dragMoveEvent(QDragMoveEvent* event) {
 void TMainForm::dropEvent(QDropEvent* event) {
   const QString path = DroppedFile(*event->mimeData());
   if (path.isEmpty()) return;
-  ChooseRomFile(path);
+  FPresenter.ChooseRomFile(path.toStdString());
   event->acceptProposedAction();
-}
-
-void TMainForm::btnPatchClick() {
-  RunPatch();
-}
-
-void TMainForm::btnAboutClick() {
-  ShowOkBox(this, QMessageBox::NoIcon, FromView(design::kAboutCaption),
-            FromView(design::kAboutText));
-}
-
-void TMainForm::SetPatchGroupEnabled(bool Enabled) {
-  grpSpecific->setEnabled(Enabled);
-  for (QWidget* child : grpSpecific->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    child->setEnabled(Enabled);
-  }
-}
-
-void TMainForm::RunPatch() {
-  quillane::RunPatch(ReadState(), FServices.dialogs, FServices.files, FServices.patches);
-}
-
-TRunState TMainForm::ReadState() const {
-  TRunState state;
-  state.RomName = txbRomName->text().toStdString();
-  state.SpecificChecked = rdbSpecific->isChecked();
-  state.AllChecked = rdbAll->isChecked();
-  for (QWidget* child : grpSpecific->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    if (auto* box = qobject_cast<QCheckBox*>(child)) {
-      state.Fixes.push_back(
-          {box->isChecked(), box->property(kHintProperty).toString().toStdString()});
-    }
-  }
-  return state;
 }
 
 }  // namespace quillane::qt

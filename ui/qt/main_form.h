@@ -1,13 +1,14 @@
 // The main window on Qt Widgets, built from the shared window design.
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "patcher/patch_source.h"
-#include "platform/platform.h"
-#include "ui/patch_run.h"
+#include "ui/main_presenter.h"
 #include "ui/window_design.h"
 
 class QCheckBox;
@@ -29,15 +30,12 @@ class TOpenDialog;
 inline constexpr char kHintProperty[] = "hint";
 
 /// What a patch run started from the window goes through.
-struct RunServices {
-  RunDialogs& dialogs;
-  FileSystem& files;
-  const PatchSource& patches;
-};
+using RunServices = window::RunServices;
 
 /// `MainForm`: every control placed as designed, each named after its
-/// control (objectName) and anchored to the top left of its parent.
-class TMainForm : public QWidget {
+/// control (objectName) and anchored to the top left of its parent. What
+/// the window does is the shared presenter's; this is its Qt side.
+class TMainForm : public QWidget, private window::TFormControls {
   Q_OBJECT
 
  public:
@@ -48,8 +46,8 @@ class TMainForm : public QWidget {
   ~TMainForm() override;
 
  protected:
-  /// Runs a radio button's enter handler when the focus arrives at it, and
-  /// keeps the arrow keys within the control's group.
+  /// Tells the presenter when the focus arrives at a control and when an
+  /// arrow key is pressed on one.
   bool eventFilter(QObject* watched, QEvent* event) override;
   /// A drag is taken only when it carries one local file.
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,44 +74,31 @@ class TMainForm : public QWidget {
   QPushButton* btnHelp = nullptr;
   std::unique_ptr<TOpenDialog> ofdRomFile;
 
- private slots:
-  // The design's event handlers, found by name from its table.
-  void rdbSpecificEnter();
-  void rdbAllEnter();
-  void rdbNoFixesEnter();
-  void btnHelpClick();
-  void btnFindClick();
-  void btnPatchClick();
-  void btnAboutClick();
-
  private:
-  /// Enables or greys the group of fixes and then each of its controls in
-  /// child order; check marks stay as they are.
-  void SetPatchGroupEnabled(bool Enabled);
-  /// Puts `path` in the path box; the open-file dialog opens on it next.
-  void ChooseRomFile(const QString& path);
-  /// The shared patch run on the window's state.
-  void RunPatch();
+  // The controls as the presenter sees them.
+  void CreateControl(const design::Control& control) override;
+  std::string Text(std::string_view name) const override;
+  void SetText(std::string_view name, const std::string& text) override;
+  bool IsChecked(std::string_view name) const override;
+  void SetChecked(std::string_view name, bool checked) override;
+  void SetEnabled(std::string_view name, bool enabled) override;
+  bool CanFocus(std::string_view name) const override;
+  void Focus(std::string_view name) override;
+  void UseFont(int stretch) override;
+  bool CaptionFits(std::string_view name) const override;
+  std::optional<std::string> ChooseFile(const std::string& file) override;
+  void ShowAbout(std::string_view caption, std::string_view text) override;
 
   /// Caption, frame, place, size and colours of the window itself.
   void SetUpWindow();
-  /// Creates one control of the design inside its parent, in its start state.
-  QWidget* CreateControl(const design::Control& control);
-  /// Routes the control's event, if it has one, to its handler.
-  void ConnectEvent(QWidget& widget, const design::Control& control);
   /// Points the control fields at the widgets made from the design.
   void FindControls();
-  /// Chains the controls in tab order and gives the first that takes it the focus.
-  void SetTabOrder();
-  /// Moves the focus within the group of `from` for an arrow key (see
-  /// ui/arrow_keys.h); true when the key was one and is used up.
-  bool MoveByArrowKey(const design::Control& from, const QKeyEvent& key);
-  /// Calls the handler of that name; an error it raises is shown.
-  void RunHandler(std::string_view name);
-  /// The path, mode and fixes a patch run reads.
-  TRunState ReadState() const;
+  /// The control made from the design's row `name`. Throws Exception when there is none.
+  QWidget& Named(std::string_view name) const;
 
-  RunServices FServices;
+  QWidget* FLastMade = nullptr;  ///< The control made last, before the next in tab order.
+  QFont FDesignFont;
+  window::TMainPresenter FPresenter;
 };
 
 }  // namespace quillane::qt

@@ -1,5 +1,5 @@
-// The window's font: the design's where the system has it, else one that
-// keeps every caption inside its control.
+// The window's font: the design's where the system has it, else the
+// system's sans-serif; and the measure of a caption against its control.
 #pragma once
 
 #include <QFont>
@@ -12,10 +12,10 @@ namespace quillane::qt {
 /// sans-serif font at 11 pixels.
 QFont DesignFont();
 
-/// Gives `window` the design font, narrowed as little as it takes for
-/// each caption of its check boxes, radio buttons, buttons and group boxes
-/// to fit its control: the sans-serif faces of Linux run wider than the
-/// one the window was drawn for.
-void FitFontToCaptions(QWidget& window);
+/// True when the caption of `control`, a button, check box, mode button or
+/// group box, fits its width as the style lays it out; an edit box, whose
+/// text may scroll, always fits. The sans-serif faces of Linux run wider
+/// than the one the window was drawn for.
+bool CaptionFits(const QWidget& control);
 
 }  // namespace quillane::qt

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "patchset/patchset.h"
 #include "platform/unicode-win32.h"
 #include "ui/arrow_keys.h"
-#include "ui/caption_fit.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/window_font.h"
 #include "ui/win32/window_text.h"
@@ -61,10 +61,6 @@ RECT DesignedRect(const design::Control& control, UINT dpi) {
   return {left, top, left + Scaled(control.width, dpi), top + Scaled(control.height, dpi)};
 }
 
-bool IsChecked(HWND control) {
-  return ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
 /// Ends the system's hold on the dropped files' data.
 struct DropFinisher {
   void operator()(HDROP drop) const { ::DragFinish(drop); }
@@ -75,50 +71,11 @@ bool IsFile(const std::wstring& path) {
   return RealFileSystem().FileExists(Narrow(path));
 }
 
-std::string TextOf(HWND control) {
-  return Narrow(WindowTextOf(control));
-}
-
-/// The arrow keys stay within one group of controls, which the system's
-/// dialog navigation knows by WS_GROUP on the first of a run of controls:
-/// a control starts one unless it continues the group of the control made
-/// just before it. The mode buttons are not one run in tab order; the
-/// window moves among them itself.
-bool StartsGroup(const design::Control& control, const design::Control* previous) {
-  if (!previous || previous->parent != control.parent) return true;
-  const std::vector<std::string_view> group = design::ArrowGroupOf(control.name);
-  return group.size() < 2 || std::find(group.begin(), group.end(), previous->name) == group.end();
-}
-
-/// The order controls are created in, which is their tab order: the
-/// window's own controls first, then each parent's children, each by tab order.
-std::vector<std::size_t> CreationOrder() {
-  std::vector<std::size_t> order(design::kControls.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [](std::size_t a, std::size_t b) {
-    const design::Control& x = design::kControls[a];
-    const design::Control& y = design::kControls[b];
-    if (x.parent.empty() != y.parent.empty()) return x.parent.empty();
-    if (x.parent != y.parent) return x.parent < y.parent;
-    return x.tabOrder < y.tabOrder;
-  });
-  return order;
-}
-
 }  // namespace
 
-const TMainForm::HandlerEntry TMainForm::kHandlers[] = {
-    {"rdbSpecificEnter", &TMainForm::rdbSpecificEnter},
-    {"rdbAllEnter", &TMainForm::rdbAllEnter},
-    {"rdbNoFixesEnter", &TMainForm::rdbNoFixesEnter},
-    {"btnHelpClick", &TMainForm::btnHelpClick},
-    {"btnFindClick", &TMainForm::btnFindClick},
-    {"btnPatchClick", &TMainForm::btnPatchClick},
-    {"btnAboutClick", &TMainForm::btnAboutClick},
-};
-
 TMainForm::TMainForm(HINSTANCE instance, HWND owner)
-    : instance_(instance), lastFile_(Widen(design::kOpenDialog.initialFile)) {
+    : instance_(instance),
+      presenter_(*this, {dialogs_, RealFileSystem(), BuiltinPatches()}) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &TMainForm::WindowProc;
@@ -147,26 +104,15 @@ void TMainForm::Show(int showCommand) {
 
 bool TMainForm::HandleDialogKey(MSG& message) {
   if (!window_) return false;
-  return MoveAmongModeButtons(message) || ::IsDialogMessageW(window_, &message);
-}
-
-bool TMainForm::MoveAmongModeButtons(const MSG& message) {
-  if (message.message != WM_KEYDOWN) return false;
-  const bool forward = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
-  if (!forward && message.wParam != VK_UP && message.wParam != VK_LEFT) return false;
-  const design::Control* from = DesignOf(message.hwnd);
-  if (!from || from->kind != design::Kind::RadioButton) return false;
-  const std::string_view next = design::NextInArrowGroup(from->name, forward, [this](auto name) {
-    HWND control = ControlNamed(name);
-    return ::IsWindowVisible(control) && ::IsWindowEnabled(control);
-  });
-  HWND target = ControlNamed(next);
-  if (target == message.hwnd) return true;
-  // As the system does within a group: the focus first, which runs the
-  // button's enter event, then the click that checks it.
-  ::SetFocus(target);
-  if (!IsChecked(target)) ::SendMessageW(target, BM_CLICK, 0, 0);
-  return true;
+  if (message.message == WM_KEYDOWN) {
+    const bool forward = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
+    const design::Control* from = DesignOf(message.hwnd);
+    if (from && (forward || message.wParam == VK_UP || message.wParam == VK_LEFT) &&
+        presenter_.ArrowKey(from->name, forward)) {
+      return true;
+    }
+  }
+  return ::IsDialogMessageW(window_, &message);
 }
 
 LRESULT CALLBACK TMainForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -226,24 +172,11 @@ LRESULT TMainForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TMainForm::OnCreate() {
-  for (const design::Control& control : design::kControls) {
-    if (control.event == design::Event::None) continue;
-    if (std::none_of(std::begin(kHandlers), std::end(kHandlers),
-                     [&](const HandlerEntry& entry) { return entry.name == control.handler; })) {
-      throw Exception("No handler " + std::string(control.handler));
-    }
-  }
   // The window was made at its designed place and size in 96-ppi pixels;
   // it and its controls take the pixels of the monitor it is on.
   dpi_ = DpiOf(window_);
   PlaceAsDesigned();
-  const std::vector<std::size_t> order = CreationOrder();
-  const design::Control* previous = nullptr;
-  for (std::size_t index : order) {
-    CreateControl(index, StartsGroup(design::kControls[index], previous));
-    previous = &design::kControls[index];
-  }
-  FitFontToCaptions();
+  presenter_.Build();
   ::DragAcceptFiles(window_, TRUE);
 }
 
@@ -274,38 +207,17 @@ void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
   // While the window is being made, the controls still to come take the new DPI.
   if (std::find(controls_.begin(), controls_.end(), nullptr) != controls_.end()) return;
   LayOutControls();
-  FitFontToCaptions();
+  presenter_.FitFontToCaptions();
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
-void TMainForm::FitFontToCaptions() {
-  UseFont(design::FittingStretch([this](int stretch) {
-    UseFont(stretch);
-    return AllCaptionsFit();
-  }));
-}
-
-void TMainForm::UseFont(int stretch) {
-  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch, dpi_));
-  for (HWND control : controls_) {
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-  }
-  font_ = std::move(font);  // The one the controls had goes only now.
-}
-
-bool TMainForm::AllCaptionsFit() const {
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (!CaptionFits(controls_[i], design::kControls[i].kind)) return false;
-  }
-  return true;
-}
-
-void TMainForm::CreateControl(std::size_t index, bool startsGroup) {
-  const design::Control& control = design::kControls[index];
+void TMainForm::CreateControl(const design::Control& control) {
+  const auto index = static_cast<std::size_t>(&control - design::kControls.data());
   HWND parent = control.parent.empty() ? window_ : ControlNamed(control.parent);
   DWORD style = WS_CHILD | WS_VISIBLE | StyleOf(control.kind);
   if (control.tabStop) style |= WS_TABSTOP;
-  if (startsGroup) style |= WS_GROUP;
+  // The system's dialog navigation keeps to runs of controls, each started by WS_GROUP.
+  if (design::StartsArrowRun(control, lastMade_)) style |= WS_GROUP;
   if (!control.enabled) style |= WS_DISABLED;
   const RECT bounds = DesignedRect(control, dpi_);
   HWND handle = ::CreateWindowExW(
@@ -315,6 +227,7 @@ void TMainForm::CreateControl(std::size_t index, bool startsGroup) {
   if (!handle) throw Exception("Cannot create the control " + std::string(control.name));
   if (control.checked) ::SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
   controls_[index] = handle;
+  lastMade_ = &control;
 }
 
 void TMainForm::OnCommand(int id, HWND control, UINT code) {
@@ -327,11 +240,8 @@ void TMainForm::OnCommand(int id, HWND control, UINT code) {
   }
   const design::Control* design = DesignOf(control);
   if (!design) return;
-  if (design->kind == design::Kind::RadioButton && code == BN_CLICKED) CheckRadio(control);
-  if ((design->event == design::Event::Enter && code == BN_SETFOCUS) ||
-      (design->event == design::Event::Click && code == BN_CLICKED)) {
-    RunHandler(design->handler);
-  }
+  if (code == BN_CLICKED) presenter_.ControlClicked(design->name);
+  if (code == BN_SETFOCUS) presenter_.ControlEntered(design->name);
 }
 
 void TMainForm::OnActivate(UINT state) {
@@ -360,39 +270,22 @@ void TMainForm::OnDropFiles(HDROP drop) {
   if (::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return;
   std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
   path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
-  if (IsFile(path)) ChooseRomFile(path);
+  if (IsFile(path)) presenter_.ChooseRomFile(Narrow(path));
 }
 
 void TMainForm::OnDestroy() {
   ::PostQuitMessage(0);
 }
 
-void TMainForm::rdbSpecificEnter() {
-  CheckRadio(ControlNamed("rdbSpecific"));
-  SetPatchGroupEnabled(true);
-}
-
-void TMainForm::rdbAllEnter() {
-  CheckRadio(ControlNamed("rdbAll"));
-  SetPatchGroupEnabled(false);
-}
-
-void TMainForm::rdbNoFixesEnter() {
-  SetPatchGroupEnabled(false);
-}
-
-void TMainForm::btnHelpClick() {
-  dialogs_.ShowInformation(std::string(design::kHelpText));
-}
-
-void TMainForm::btnFindClick() {
+std::optional<std::string> TMainForm::ChooseFile(const std::string& start) {
   const design::OpenDialog& design = design::kOpenDialog;
+  const std::wstring lastFile = Widen(start);
   std::wstring filter = Widen(design.filterName);
   filter += L'\0';
   filter += Widen(design.filterPattern);
   filter += L'\0';
   std::vector<wchar_t> file(kOpenFileBuffer, L'\0');
-  std::copy_n(lastFile_.begin(), std::min<std::size_t>(lastFile_.size(), kOpenFileBuffer - 1),
+  std::copy_n(lastFile.begin(), std::min<std::size_t>(lastFile.size(), kOpenFileBuffer - 1),
               file.begin());
 
   OPENFILENAMEW dialog{};
@@ -408,64 +301,58 @@ void TMainForm::btnFindClick() {
                  (design.pathMustExist ? OFN_PATHMUSTEXIST : 0) |
                  (design.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
                  (design.resizable ? OFN_ENABLESIZING : 0);
-  if (!::GetOpenFileNameW(&dialog)) return;  // Cancelled: nothing changes.
-  ChooseRomFile(file.data());
+  if (!::GetOpenFileNameW(&dialog)) return std::nullopt;  // Cancelled: nothing changes.
+  return Narrow(file.data());
 }
 
-void TMainForm::ChooseRomFile(const std::wstring& path) {
-  lastFile_ = path;
-  ::SetWindowTextW(ControlNamed("txbRomName"), lastFile_.c_str());
+void TMainForm::ShowAbout(std::string_view caption, std::string_view text) {
+  ::MessageBoxW(window_, Widen(text).c_str(), Widen(caption).c_str(), MB_OK);
 }
 
-void TMainForm::btnPatchClick() {
-  RunPatch(ReadState(), dialogs_);
+std::string TMainForm::Text(std::string_view name) const {
+  return Narrow(WindowTextOf(ControlNamed(name)));
 }
 
-void TMainForm::btnAboutClick() {
-  ::MessageBoxW(window_, Widen(design::kAboutText).c_str(), Widen(design::kAboutCaption).c_str(),
-                MB_OK);
+void TMainForm::SetText(std::string_view name, const std::string& text) {
+  ::SetWindowTextW(ControlNamed(name), Widen(text).c_str());
 }
 
-void TMainForm::SetPatchGroupEnabled(bool enabled) {
-  HWND group = ControlNamed("grpSpecific");
-  ::EnableWindow(group, enabled);
-  for (HWND child = ::GetWindow(group, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    ::EnableWindow(child, enabled);
+bool TMainForm::IsChecked(std::string_view name) const {
+  return ::SendMessageW(ControlNamed(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TMainForm::SetChecked(std::string_view name, bool checked) {
+  HWND control = ControlNamed(name);
+  ::SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (design::ControlNamed(name).kind != design::Kind::RadioButton) return;
+  // Tab reaches the mode buttons at the checked one.
+  const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+  ::SetWindowLongPtrW(control, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+}
+
+void TMainForm::SetEnabled(std::string_view name, bool enabled) {
+  ::EnableWindow(ControlNamed(name), enabled);
+}
+
+bool TMainForm::CanFocus(std::string_view name) const {
+  HWND control = ControlNamed(name);
+  return ::IsWindowVisible(control) && ::IsWindowEnabled(control);
+}
+
+void TMainForm::Focus(std::string_view name) {
+  ::SetFocus(ControlNamed(name));
+}
+
+void TMainForm::UseFont(int stretch) {
+  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch, dpi_));
+  for (HWND control : controls_) {
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
   }
+  font_ = std::move(font);  // The one the controls had goes only now.
 }
 
-void TMainForm::RunHandler(std::string_view name) {
-  for (const HandlerEntry& entry : kHandlers) {
-    if (entry.name == name) (this->*entry.handler)();
-  }
-}
-
-void TMainForm::CheckRadio(HWND chosen) {
-  HWND parent = ::GetParent(chosen);
-  for (std::size_t i = 0; i < controls_.size(); ++i) {
-    if (design::kControls[i].kind != design::Kind::RadioButton) continue;
-    if (::GetParent(controls_[i]) != parent) continue;
-    const bool checked = controls_[i] == chosen;
-    ::SendMessageW(controls_[i], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    // Tab reaches the mode buttons at the checked one.
-    const LONG_PTR style = ::GetWindowLongPtrW(controls_[i], GWL_STYLE);
-    ::SetWindowLongPtrW(controls_[i], GWL_STYLE,
-                        checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-  }
-}
-
-TRunState TMainForm::ReadState() const {
-  TRunState state;
-  state.RomName = TextOf(ControlNamed("txbRomName"));
-  state.SpecificChecked = IsChecked(ControlNamed("rdbSpecific"));
-  state.AllChecked = IsChecked(ControlNamed("rdbAll"));
-  HWND group = ControlNamed("grpSpecific");
-  for (HWND child = ::GetWindow(group, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-    if (const design::Control* box = DesignOf(child)) {
-      state.Fixes.push_back({IsChecked(child), std::string(box->hint)});
-    }
-  }
-  return state;
+bool TMainForm::CaptionFits(std::string_view name) const {
+  return win32::CaptionFits(ControlNamed(name), design::ControlNamed(name).kind);
 }
 
 HWND TMainForm::ControlNamed(std::string_view name) const {

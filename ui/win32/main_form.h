@@ -7,25 +7,26 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
-#include "ui/patch_run.h"
+#include "ui/main_presenter.h"
 #include "ui/win32/message_dialogs.h"
 #include "ui/window_design.h"
 
 namespace quillane::win32 {
 
-/// `MainForm`: one window procedure, one handler per message, and the
-/// design's event handlers, which run the shared patch run.
-class TMainForm {
+/// `MainForm`: one window procedure and one handler per message; what the
+/// window does is the shared presenter's, and this is its Windows side.
+class TMainForm : private window::TFormControls {
  public:
   /// Registers the window class and creates the window with its controls,
   /// hidden, owned by `owner` (the application window) when one is given.
   /// Throws Exception when the system refuses.
   explicit TMainForm(HINSTANCE instance, HWND owner = nullptr);
-  ~TMainForm();
+  ~TMainForm() override;
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -44,11 +45,6 @@ class TMainForm {
   HWND ControlNamed(std::string_view name) const;
 
  private:
-  using Handler = void (TMainForm::*)();
-  struct HandlerEntry {
-    std::string_view name;
-    Handler handler;
-  };
   struct FontDeleter {
     void operator()(HFONT font) const { ::DeleteObject(font); }
   };
@@ -67,46 +63,36 @@ class TMainForm {
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnDestroy();
 
-  // The design's event handlers.
-  void rdbSpecificEnter();
-  void rdbAllEnter();
-  void rdbNoFixesEnter();
-  void btnHelpClick();
-  void btnFindClick();
-  void btnPatchClick();
-  void btnAboutClick();
+  // The controls as the presenter sees them.
+  void CreateControl(const design::Control& control) override;
+  std::string Text(std::string_view name) const override;
+  void SetText(std::string_view name, const std::string& text) override;
+  bool IsChecked(std::string_view name) const override;
+  void SetChecked(std::string_view name, bool checked) override;
+  void SetEnabled(std::string_view name, bool enabled) override;
+  bool CanFocus(std::string_view name) const override;
+  void Focus(std::string_view name) override;
+  void UseFont(int stretch) override;
+  bool CaptionFits(std::string_view name) const override;
+  std::optional<std::string> ChooseFile(const std::string& file) override;
+  void ShowAbout(std::string_view caption, std::string_view text) override;
 
-  void SetPatchGroupEnabled(bool enabled);
-  void CreateControl(std::size_t index, bool startsGroup);
   /// Puts the window at its designed place and size, scaled to the DPI.
   void PlaceAsDesigned();
   /// Puts every control at its designed place and size, scaled to the DPI.
   void LayOutControls();
-  /// Gives every control the design font, narrowed as little as it takes
-  /// for each caption to fit its control.
-  void FitFontToCaptions();
-  void UseFont(int stretch);
-  bool AllCaptionsFit() const;
-  /// Moves among the mode buttons in their order on screen for an arrow
-  /// key; true when `message` was one, pressed on a mode button.
-  bool MoveAmongModeButtons(const MSG& message);
-  /// Puts `path` in the path box; the open-file dialog opens on it next.
-  void ChooseRomFile(const std::wstring& path);
-  void RunHandler(std::string_view name);
-  void CheckRadio(HWND chosen);
-  TRunState ReadState() const;
+  /// The design's row of `control`, or nullptr when it is none of the window's.
   const design::Control* DesignOf(HWND control) const;
-
-  static const HandlerEntry kHandlers[];
 
   HINSTANCE instance_;
   HWND window_ = nullptr;
   UINT dpi_ = 96;  ///< The pixels per inch of the window's monitor, which it is scaled to.
   std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
   std::array<HWND, design::kControls.size()> controls_{};
+  const design::Control* lastMade_ = nullptr;  ///< The control made last, in tab order.
   HWND lastFocus_ = nullptr;  ///< Given back the focus when the window is activated again.
-  std::wstring lastFile_;     ///< The open-file dialog starts on this file.
   MessageDialogs dialogs_;
+  window::TMainPresenter presenter_;
   std::string createError_;  ///< Why WM_CREATE failed, for the constructor to report.
 };
 

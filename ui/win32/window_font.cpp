@@ -29,10 +29,13 @@ class FontContext {
   HGDIOBJ previous_;
 };
 
-HFONT CreateFontOfHeight(int height) {
+/// The design's face with characters `height` pixels high; `precision`
+/// tells the system which of its forms to prefer (OUT_TT_PRECIS: the
+/// scalable one).
+HFONT CreateFontOfHeight(int height, BYTE precision) {
   const design::Form& form = design::kForm;
-  return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+  return ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       precision, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, Widen(form.fontName).c_str());
 }
 
@@ -72,7 +75,15 @@ HFONT CreateDesignFont(int stretch, UINT dpi) {
   // steps by single pixels, so the font is made smaller instead of narrower.
   // Rounded up, never below the narrowest stretch.
   const int pixels = Scaled(-design::kForm.fontHeight, dpi);
-  return CreateFontOfHeight(-((pixels * stretch + 99) / 100));
+  const int height = (pixels * stretch + 99) / 100;
+  return CreateFontOfHeight(height, OUT_DEFAULT_PRECIS);
+}
+
+int CharacterHeight(HFONT font) {
+  FontContext context(font);
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(context.Get(), &metrics);
+  return metrics.tmHeight - metrics.tmInternalLeading;
 }
 
 bool CaptionFits(HWND control, design::Kind kind) {
