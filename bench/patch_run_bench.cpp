@@ -307,7 +307,8 @@ struct Side {
 
 struct Pairs {
   std::vector<Sample> a, b;
-  std::vector<double> ratios;  ///< a's time over b's, pair by pair.
+  std::vector<double> ratios;     ///< a's time over b's, pair by pair.
+  std::vector<double> cpuRatios;  ///< a's CPU time over b's, pair by pair.
 };
 
 /// Times `a` and `b` in `count` pairs, alternating which goes first, after
@@ -328,6 +329,7 @@ Pairs TimePairs(const Side& a, const Side& b, int count) {
     pairs.a.push_back(sa);
     pairs.b.push_back(sb);
     pairs.ratios.push_back(sa.ms / sb.ms);
+    pairs.cpuRatios.push_back(sa.cpuMs / sb.cpuMs);
   }
   return pairs;
 }
@@ -382,7 +384,18 @@ Goal Report(const std::string& title, const Side& a, const Side& b, const Pairs&
               Quantile(pairs.ratios, 0.75));
   const Goal goal{title, ratio, limit, Median(pairs.b, &Sample::ms)};
   std::printf("%s\n", limit > 0 ? ("; " + Verdict(goal)).c_str() : "");
+  // CPU time, which a busy machine's other work disturbs less than the clock.
+  std::printf("  CPU time ratio, median of the pairs: %.3f x\n", Quantile(pairs.cpuRatios, 0.5));
   return goal;
+}
+
+/// The system's load averages over 1, 5 and 15 minutes, as text.
+std::string LoadAverage() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", load[0], load[1], load[2]);
+  return text;
 }
 
 int Main(int argc, char** argv) {
@@ -436,6 +449,7 @@ int Main(int argc, char** argv) {
         return Sample{cp.ms + sync.ms, cp.cpuMs + sync.cpuMs, cp.faults + sync.faults};
       }};
 
+  std::printf("Load average: %s\n", LoadAverage().c_str());
   std::printf("\n%d pairs per comparison; medians of time, CPU time and page faults.\n", count);
   std::vector<Goal> goals;
   for (const bool backup : {false, true}) {
@@ -464,6 +478,7 @@ int Main(int argc, char** argv) {
   PrintSide("quillane-cli --version", starts);
   PrintSide("quillane_floor with no arguments", floorStarts);
   std::printf("  cp of the image, median: %.2f ms\n", Quantile(cpTimes, 0.5));
+  std::printf("\nLoad average: %s\n", LoadAverage().c_str());
   std::printf("\nGoals against the floor (median of the pairs' ratios):\n");
   for (const Goal& goal : goals) {
     std::printf("  %-34s %6.3f x  %s\n", goal.what.c_str(), goal.ratio, Verdict(goal).c_str());
