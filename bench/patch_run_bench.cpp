@@ -1,192 +1,498 @@
-// How long a whole patch run (MAIN, then ALL, then the flush that puts the
-// result on the disk) takes on the stand-in image, beside copying that image
-// once with cp and once durably (cp, then sync of the copy), and how much
-// memory the command line needs for it over its own baseline. Every timed
-// run starts from a fresh copy of the stand-in image, already on the disk,
-// as a user's first run does; the folder must be on a real disk, not in
-// memory (QUILLANE_BENCH_DIR, else the working directory).
-#include <benchmark/benchmark.h>
+// How a whole patch run (MAIN, then ALL, then the flush that puts the
+// result on the disk) of the stand-in image compares with its floor
+// (bench/floor.h), the least that makes the same positioned writes and
+// flushes: the whole quillane-cli process against the floor program, and
+// the patch run as the front ends call it against the floor's writes in
+// this process, each with and without a backup. Before timing, every one
+// of them patches a fresh image and must leave what quillane-cli leaves,
+// byte for byte. Each comparison is timed pair by pair, the two sides
+// alternating which goes first, every run starting from a fresh copy of the
+// stand-in image already on the disk (the copy and its flush outside the
+// timing), and is given as the median of the pairs' ratios, so that a
+// machine's slow and quick spells fall on both sides alike. cp and a
+// durable copy (cp, then sync of the copy) are printed beside them for
+// reference.
+//
+// quillane_bench [--pairs N] [--check]
+//   --pairs N  pairs per comparison (default 31)
+//   --check    only check that the floor leaves what quillane-cli leaves
+// It works in QUILLANE_BENCH_DIR (else the working directory), which must
+// be on a real disk for timing: in memory a flush costs nothing.
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "patcher/patcher.h"
+#include "bench/floor.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
+#include "ui/patch_run.h"
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillane::TPatcher;
+using Clock = std::chrono::steady_clock;
+using quillane::test::Bytes;
 
-/// Runs a program to its end; gives its peak resident memory in KiB.
-long RunProgram(std::vector<std::string> args) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0), ::dup2(null, 1), ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+/// What one run cost.
+struct Sample {
+  double ms = 0;      ///< Wall-clock time.
+  double cpuMs = 0;   ///< User and system CPU time.
+  double faults = 0;  ///< Page faults, minor and major.
+};
+
+/// Stops the benchmark with `text`; the folder it worked in is removed.
+[[noreturn]] void Fail(const std::string& text) {
+  throw std::runtime_error(text);
+}
+
+double Ms(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+/// Runs a program to its end, its standard streams on /dev/null; the
+/// benchmark stops unless it exits with `expected`.
+Sample RunProgram(const std::vector<std::string>& args, int expected = 0) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) Fail("Cannot start " + args[0] + ": " + std::strerror(error));
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::cerr << args[0] << " failed\n";
-    std::exit(1);
-  }
-  return usage.ru_maxrss;
+  const Sample sample{MsSince(start), Ms(usage.ru_utime) + Ms(usage.ru_stime),
+                      static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) Fail(args[0] + " failed");
+  return sample;
 }
 
-/// The folder the benchmark works in; refuses one that lives in memory,
-/// where a flush costs nothing and the figures would flatter the run.
-fs::path BenchFolder() {
+/// Times `run` in this process.
+Sample InProcess(const std::function<void()>& run) {
+  rusage before{}, after{};
+  ::getrusage(RUSAGE_SELF, &before);
+  const Clock::time_point start = Clock::now();
+  run();
+  Sample sample{MsSince(start)};
+  ::getrusage(RUSAGE_SELF, &after);
+  sample.cpuMs =
+      Ms(after.ru_utime) + Ms(after.ru_stime) - Ms(before.ru_utime) - Ms(before.ru_stime);
+  sample.faults =
+      static_cast<double>(after.ru_minflt + after.ru_majflt - before.ru_minflt - before.ru_majflt);
+  return sample;
+}
+
+/// Answers the backup question as it was told to and keeps the last
+/// message, as a front end shows them.
+class BenchDialogs : public quillane::RunDialogs {
+ public:
+  explicit BenchDialogs(bool backup) : backup_(backup) {}
+  void ShowInformation(const std::string& text) override { shown_ = text; }
+  quillane::TAnswer Confirm(const std::string&) override {
+    return backup_ ? quillane::TAnswer::Yes : quillane::TAnswer::No;
+  }
+  void ShowError(const std::string& text) override { shown_ = text; }
+  const std::string& Shown() const { return shown_; }
+
+ private:
+  bool backup_;
+  std::string shown_;
+};
+
+/// The state of the window of a run with "All available fixes" on `rom`.
+quillane::TRunState AllFixes(const std::string& rom) {
+  quillane::TRunState state;
+  state.RomName = rom;
+  state.AllChecked = true;
+  return state;
+}
+
+/// The patch run as the front ends call it: RunPatch on the real files
+/// with the built-in patches.
+void PatchRun(const std::string& rom, bool backup) {
+  BenchDialogs dialogs(backup);
+  if (quillane::RunPatch(AllFixes(rom), dialogs) != quillane::TRunResult::Patched) {
+    Fail("The patch run failed: " + dialogs.Shown());
+  }
+}
+
+void FloorInProcess(const std::string& rom, bool backup) {
+  if (!quillane::bench::FloorRun(rom.c_str(), backup).ok) Fail("The floor's writes failed");
+}
+
+/// The folder the benchmark works in. For timing, refuses one that lives
+/// in memory, where a flush costs nothing and the figures would flatter
+/// the run.
+fs::path BenchFolder(bool timing) {
   const char* chosen = std::getenv("QUILLANE_BENCH_DIR");
-  fs::path folder = fs::absolute(chosen && *chosen ? chosen : ".");
+  const fs::path folder = fs::absolute(chosen && *chosen ? chosen : ".").lexically_normal();
   struct statfs info {};
-  if (::statfs(folder.c_str(), &info) != 0) {
-    std::cerr << "Cannot examine " << folder << "\n";
-    std::exit(1);
+  if (::statfs(folder.c_str(), &info) != 0) Fail("Cannot examine " + folder.string());
+  if (timing && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC)) {
+    Fail(folder.string() + " is in memory (tmpfs): give QUILLANE_BENCH_DIR on a real disk");
   }
-  if (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC) {
-    std::cerr << folder << " is in memory (tmpfs): give QUILLANE_BENCH_DIR on a real disk\n";
-    std::exit(1);
-  }
-  std::cerr << "Working in " << folder << " (file system type 0x" << std::hex
-            << static_cast<unsigned long>(info.f_type) << std::dec << ")\n";
+  std::printf("Working in %s (file system type 0x%lx)\n", folder.c_str(),
+              static_cast<unsigned long>(info.f_type));
   return folder / ("quillane-bench-" + std::to_string(::getpid()));
 }
 
-/// A folder holding the pristine stand-in image and a working copy, removed at exit.
+/// Pushes a file's data to the disk.
+void Flush(const std::string& path) {
+  quillane::RealFileSystem().OpenShared(path)->CommitToDisk();
+}
+
+/// A folder holding the pristine stand-in image and the image a run
+/// patches, removed at exit.
 class Workspace {
  public:
-  Workspace() : dir_(BenchFolder()) {
+  explicit Workspace(bool timing) : dir_(BenchFolder(timing)) {
     fs::create_directories(dir_);
-    RunProgram({QUILLANE_MAKE_IMAGE_PATH, pristine()});
-    quillane::RealFileSystem().OpenReadWrite(pristine())->CommitToDisk();
+    RunProgram({QUILLANE_MAKE_IMAGE_PATH, Pristine()});
+    Flush(Pristine());
   }
   ~Workspace() { fs::remove_all(dir_); }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
 
-  std::string pristine() const { return (dir_ / "pristine.smc").string(); }
-  std::string target() const { return (dir_ / "ff6.smc").string(); }
-  std::string copy() const { return (dir_ / "copy.smc").string(); }
-  /// A fresh target, already on the disk as a user's image is, and no
-  /// backup left by an earlier run: the run's flush then pays for what the
-  /// run wrote, not for this copy.
+  std::string Pristine() const { return (dir_ / "pristine.smc").string(); }
+  std::string Target() const { return (dir_ / "ff6.smc").string(); }
+  std::string Backup() const { return Target() + ".BAK"; }
+  std::string Copy() const { return (dir_ / "copy.smc").string(); }
+
+  /// A fresh target, already on the disk as a user's image is, with no
+  /// backup beside it and no copy: a run's flush then pays for what the
+  /// run wrote, and cp makes a new file, as for a user.
   void Reset() const {
-    fs::remove(target() + ".BAK");
-    fs::copy_file(pristine(), target(), fs::copy_options::overwrite_existing);
-    quillane::RealFileSystem().OpenReadWrite(target())->CommitToDisk();
+    fs::remove(Backup());
+    fs::remove(Copy());
+    fs::copy_file(Pristine(), Target(), fs::copy_options::overwrite_existing);
+    Flush(Target());
     ::sync();
   }
-  /// No copy yet, so that cp creates one as it would for a user.
-  void RemoveCopy() const {
-    fs::remove(copy());
-    ::sync();
+
+  /// Everything the folder holds, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
  private:
   fs::path dir_;
 };
 
-const Workspace& Space() {
-  static const Workspace space;
-  return space;
+/// What a run left in the folder.
+struct Outcome {
+  Bytes image, backup;
+  std::vector<std::string> names;
+};
+
+Outcome Left(const Workspace& space) {
+  Outcome outcome{quillane::test::ReadAll(space.Target()), {}, space.Names()};
+  if (fs::exists(space.Backup())) outcome.backup = quillane::test::ReadAll(space.Backup());
+  return outcome;
 }
 
-void PatchRun(benchmark::State& state, bool backup) {
-  const Workspace& space = Space();
-  quillane::test::RecordingFileSystem files;  // The real files, positioned writes counted.
-  for (auto _ : state) {
-    state.PauseTiming();
+/// Where two byte strings first differ, as text.
+std::string FirstDifference(const Bytes& a, const Bytes& b) {
+  const auto [at, other] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+         ", first difference at byte " + std::to_string(at - a.begin());
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
+/// Every way of patching that is timed leaves, on a fresh image, what
+/// quillane-cli leaves: the same image, the same backup and no other file;
+/// and the floor makes as many positioned writes as the applier.
+void CheckFloor(const Workspace& space) {
+  const Bytes pristine = quillane::test::ReadAll(space.Pristine());
+  for (const bool backup : {false, true}) {
+    const char* path = backup ? "with a backup" : "without a backup";
     space.Reset();
-    files.writes.clear();
-    state.ResumeTiming();
-    TPatcher patcher(space.target(), backup, files, quillane::BuiltinPatches());
-    patcher.ApplyPatch("main");
-    patcher.ApplyPatch("all");
-    patcher.CommitToDisk();
+    RunProgram({QUILLANE_CLI_PATH, "--all", backup ? "--backup" : "--no-backup", space.Target()});
+    const Outcome expected = Left(space);
+    if (expected.image == pristine) Fail("quillane-cli left the image unpatched");
+    if (backup && expected.backup != pristine) Fail("quillane-cli's backup is not the image");
+
+    const struct {
+      const char* who;
+      std::function<void()> run;
+    } others[] = {
+        {"quillane_floor",
+         [&] {
+           std::vector<std::string> args{QUILLANE_FLOOR_PATH, space.Target()};
+           if (backup) args.insert(args.begin() + 1, "--backup");
+           RunProgram(args);
+         }},
+        {"the floor in process", [&] { FloorInProcess(space.Target(), backup); }},
+        {"the patch run in process", [&] { PatchRun(space.Target(), backup); }},
+    };
+    for (const auto& other : others) {
+      space.Reset();
+      other.run();
+      const Outcome got = Left(space);
+      const std::string who = std::string(other.who) + " " + path;
+      if (got.image != expected.image) {
+        Fail(who + " wrote another image than quillane-cli: " +
+             FirstDifference(got.image, expected.image));
+      }
+      if (got.backup != expected.backup) {
+        Fail(who + " left another backup than quillane-cli: " +
+             FirstDifference(got.backup, expected.backup));
+      }
+      if (got.names != expected.names) {
+        Fail(who + " left " + Joined(got.names) + "; quillane-cli " + Joined(expected.names));
+      }
+    }
   }
-  state.counters["writes_per_run"] = static_cast<double>(files.writes.size());
-}
-
-void BM_PatchRunWithoutBackup(benchmark::State& state) {
-  PatchRun(state, false);
-}
-void BM_PatchRunWithBackup(benchmark::State& state) {
-  PatchRun(state, true);
-}
-
-void BM_CopyImageWithCp(benchmark::State& state) {
-  const Workspace& space = Space();
-  for (auto _ : state) {
-    state.PauseTiming();
-    space.RemoveCopy();
-    state.ResumeTiming();
-    RunProgram({"cp", space.pristine(), space.copy()});
+  space.Reset();
+  quillane::test::RecordingFileSystem files;
+  BenchDialogs dialogs(false);
+  quillane::RunPatch(AllFixes(space.Target()), dialogs, files, quillane::BuiltinPatches());
+  space.Reset();
+  const std::size_t floorWrites = quillane::bench::FloorRun(space.Target().c_str(), false).writes;
+  if (floorWrites != files.writes.size()) {
+    Fail("The floor made " + std::to_string(floorWrites) + " positioned writes, the applier " +
+         std::to_string(files.writes.size()));
   }
+  space.Reset();
+  std::printf(
+      "Floor check passed: quillane_floor and the floor in process write the image and its "
+      "backup\nbyte for byte as quillane-cli does, with the applier's %zu positioned writes.\n",
+      floorWrites);
 }
 
-void BM_DurableCopyWithCpAndSync(benchmark::State& state) {
-  const Workspace& space = Space();
-  for (auto _ : state) {
-    state.PauseTiming();
-    space.RemoveCopy();
-    state.ResumeTiming();
-    RunProgram({"cp", space.pristine(), space.copy()});
-    RunProgram({"sync", space.copy()});
+/// One side of a comparison: what sets the folder up, outside the timing,
+/// and the timed run.
+struct Side {
+  std::string name;
+  std::function<void()> prepare;
+  std::function<Sample()> run;
+};
+
+struct Pairs {
+  std::vector<Sample> a, b;
+  std::vector<double> ratios;     ///< a's time over b's, pair by pair.
+  std::vector<double> cpuRatios;  ///< a's CPU time over b's, pair by pair.
+};
+
+/// Times `a` and `b` in `count` pairs, alternating which goes first, after
+/// one pair that is not kept.
+Pairs TimePairs(const Side& a, const Side& b, int count) {
+  Pairs pairs;
+  for (int i = -1; i < count; ++i) {
+    Sample first, second;
+    const Side& one = i % 2 == 0 ? a : b;
+    const Side& two = i % 2 == 0 ? b : a;
+    one.prepare();
+    first = one.run();
+    two.prepare();
+    second = two.run();
+    if (i < 0) continue;
+    const Sample& sa = i % 2 == 0 ? first : second;
+    const Sample& sb = i % 2 == 0 ? second : first;
+    pairs.a.push_back(sa);
+    pairs.b.push_back(sb);
+    pairs.ratios.push_back(sa.ms / sb.ms);
+    pairs.cpuRatios.push_back(sa.cpuMs / sb.cpuMs);
   }
+  return pairs;
 }
 
-void CliRun(benchmark::State& state, const char* backup) {
-  const Workspace& space = Space();
-  long peak = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    space.Reset();
-    state.ResumeTiming();
-    peak = RunProgram({QUILLANE_CLI_PATH, "--all", backup, space.target()});
+/// The value a fraction `q` of the way through the sorted values.
+double Quantile(std::vector<double> values, double q) {
+  std::sort(values.begin(), values.end());
+  const double at = q * static_cast<double>(values.size() - 1);
+  const std::size_t low = static_cast<std::size_t>(at);
+  const std::size_t high = std::min(low + 1, values.size() - 1);
+  return values[low] + (values[high] - values[low]) * (at - static_cast<double>(low));
+}
+
+double Median(const std::vector<Sample>& samples, double Sample::*field) {
+  std::vector<double> values;
+  for (const Sample& sample : samples) values.push_back(sample.*field);
+  return Quantile(values, 0.5);
+}
+
+void PrintSide(const std::string& name, const std::vector<Sample>& samples) {
+  std::printf("  %-44s %7.2f ms  CPU %6.2f ms  %6.0f page faults\n", name.c_str(),
+              Median(samples, &Sample::ms), Median(samples, &Sample::cpuMs),
+              Median(samples, &Sample::faults));
+}
+
+/// A goal's line: the median ratio against the goal, and by how much it is missed.
+struct Goal {
+  std::string what;
+  double ratio, limit, floorMs;
+};
+
+std::string Verdict(const Goal& goal) {
+  char text[160];
+  if (goal.ratio <= goal.limit) {
+    std::snprintf(text, sizeof text, "goal at most %.2f x: met", goal.limit);
+  } else {
+    std::snprintf(text, sizeof text, "goal at most %.2f x: not met, %.3f x (%.2f ms) over",
+                  goal.limit, goal.ratio - goal.limit, (goal.ratio - goal.limit) * goal.floorMs);
   }
-  long baseline = RunProgram({QUILLANE_CLI_PATH, "--version"});
-  state.counters["peak_KiB"] = static_cast<double>(peak);
-  state.counters["over_baseline_KiB"] = static_cast<double>(peak - baseline);
+  return text;
 }
 
-/// What starting the program costs by itself: the part of a whole run that
-/// a busy machine's scheduler makes longest.
-void BM_CliVersionOnly(benchmark::State& state) {
-  for (auto _ : state) RunProgram({QUILLANE_CLI_PATH, "--version"});
+/// Prints one comparison; gives its goal when it has one (`limit` > 0).
+Goal Report(const std::string& title, const Side& a, const Side& b, const Pairs& pairs,
+            double limit) {
+  std::printf("\n%s\n", title.c_str());
+  PrintSide(a.name, pairs.a);
+  PrintSide(b.name, pairs.b);
+  const double ratio = Quantile(pairs.ratios, 0.5);
+  std::printf("  ratio, median of %zu pairs: %.3f x (middle half %.3f to %.3f)",
+              pairs.ratios.size(), ratio, Quantile(pairs.ratios, 0.25),
+              Quantile(pairs.ratios, 0.75));
+  const Goal goal{title, ratio, limit, Median(pairs.b, &Sample::ms)};
+  std::printf("%s\n", limit > 0 ? ("; " + Verdict(goal)).c_str() : "");
+  // CPU time, which a busy machine's other work disturbs less than the clock.
+  std::printf("  CPU time ratio, median of the pairs: %.3f x\n", Quantile(pairs.cpuRatios, 0.5));
+  return goal;
 }
 
-void BM_CliRunWithoutBackup(benchmark::State& state) {
-  CliRun(state, "--no-backup");
-}
-void BM_CliRunWithBackup(benchmark::State& state) {
-  CliRun(state, "--backup");
+/// The system's load averages over 1, 5 and 15 minutes, as text.
+std::string LoadAverage() {
+  double load[3] = {};
+  if (::getloadavg(load, 3) != 3) return "unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f, %.2f, %.2f", load[0], load[1], load[2]);
+  return text;
 }
 
-BENCHMARK(BM_PatchRunWithoutBackup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PatchRunWithBackup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyImageWithCp)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DurableCopyWithCpAndSync)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliVersionOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliRunWithoutBackup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CliRunWithBackup)->Unit(benchmark::kMillisecond);
+int Main(int argc, char** argv) {
+  int count = 31;
+  bool checkOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check") {
+      checkOnly = true;
+    } else if (arg == "--pairs" && i + 1 < argc) {
+      count = std::atoi(argv[++i]);
+    } else {
+      Fail("Usage: quillane_bench [--pairs N] [--check]");
+    }
+  }
+  if (count < 1) Fail("--pairs needs a number above 0");
+
+  const Workspace space(!checkOnly);
+  CheckFloor(space);
+  if (checkOnly) return 0;
+
+  const std::string target = space.Target();
+  const auto reset = [&] { space.Reset(); };
+  const auto cli = [&](bool backup) {
+    return Side{std::string("quillane-cli --all ") + (backup ? "--backup" : "--no-backup"), reset,
+                [=] {
+                  return RunProgram(
+                      {QUILLANE_CLI_PATH, "--all", backup ? "--backup" : "--no-backup", target});
+                }};
+  };
+  const auto floor = [&](bool backup) {
+    return Side{std::string("quillane_floor") + (backup ? " --backup" : ""), reset, [=] {
+                  return backup ? RunProgram({QUILLANE_FLOOR_PATH, "--backup", target})
+                                : RunProgram({QUILLANE_FLOOR_PATH, target});
+                }};
+  };
+  const auto patchRun = [&](bool backup) {
+    return Side{std::string("RunPatch, ") + (backup ? "backup: Yes" : "backup: No"), reset,
+                [=] { return InProcess([=] { PatchRun(target, backup); }); }};
+  };
+  const auto floorInProcess = [&](bool backup) {
+    return Side{std::string("the floor's writes") + (backup ? ", with the backup" : ""), reset,
+                [=] { return InProcess([=] { FloorInProcess(target, backup); }); }};
+  };
+  std::vector<double> cpTimes;
+  const Side durableCopy{
+      "durable copy: cp, then sync of the copy", reset, [&] {
+        Sample cp = RunProgram({"cp", space.Pristine(), space.Copy()});
+        cpTimes.push_back(cp.ms);
+        const Sample sync = RunProgram({"sync", space.Copy()});
+        return Sample{cp.ms + sync.ms, cp.cpuMs + sync.cpuMs, cp.faults + sync.faults};
+      }};
+
+  std::printf("Load average: %s\n", LoadAverage().c_str());
+  std::printf("\n%d pairs per comparison; medians of time, CPU time and page faults.\n", count);
+  std::vector<Goal> goals;
+  for (const bool backup : {false, true}) {
+    const char* path = backup ? "with a backup" : "without a backup";
+    const Side a = cli(backup), b = floor(backup);
+    goals.push_back(
+        Report(std::string("The whole process, ") + path, a, b, TimePairs(a, b, count), 1.10));
+  }
+  for (const bool backup : {false, true}) {
+    const char* path = backup ? "with a backup" : "without a backup";
+    const Side a = patchRun(backup), b = floorInProcess(backup);
+    goals.push_back(Report(std::string("In process, ") + path, a, b, TimePairs(a, b, count), 1.05));
+  }
+  std::printf("\nReferences");
+  for (const bool backup : {false, true}) {
+    const Side a = floor(backup);
+    Report(std::string("The floor program ") + (backup ? "with" : "without") +
+               " a backup against a durable copy",
+           a, durableCopy, TimePairs(a, durableCopy, count), 0);
+  }
+  std::vector<Sample> starts;
+  for (int i = 0; i < count; ++i) starts.push_back(RunProgram({QUILLANE_CLI_PATH, "--version"}));
+  std::vector<Sample> floorStarts;
+  for (int i = 0; i < count; ++i) floorStarts.push_back(RunProgram({QUILLANE_FLOOR_PATH}, 2));
+  std::printf("\nStarting a program, and nothing else\n");
+  PrintSide("quillane-cli --version", starts);
+  PrintSide("quillane_floor with no arguments", floorStarts);
+  std::printf("  cp of the image, median: %.2f ms\n", Quantile(cpTimes, 0.5));
+  std::printf("\nLoad average: %s\n", LoadAverage().c_str());
+  std::printf("\nGoals against the floor (median of the pairs' ratios):\n");
+  for (const Goal& goal : goals) {
+    std::printf("  %-34s %6.3f x  %s\n", goal.what.c_str(), goal.ratio, Verdict(goal).c_str());
+  }
+  return 0;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+}
