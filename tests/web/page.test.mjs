@@ -112,10 +112,11 @@ describe('the window', () => {
   test('Tab and Shift+Tab follow the design; arrows stay within the modes or the fixes', async () => {
     const { page, context } = await openPage(browser, pageUrl);
     const order = [];
-    for (let i = 0; i < 7; ++i) { await page.keyboard.press('Tab'); order.push(await focused(page)); }
-    assert.deepEqual(order, ['txbRomName', 'btnFind', 'btnPatch', 'btnAbout', 'btnHelp', 'rdbAll', 'txbRomName']);
-    await page.keyboard.press('Shift+Tab');
-    assert.equal(await focused(page), 'rdbAll');
+    for (let i = 0; i < 5; ++i) { await page.keyboard.press('Tab'); order.push(await focused(page)); }
+    assert.deepEqual(order, ['txbRomName', 'btnFind', 'btnPatch', 'btnAbout', 'btnHelp']);
+    const back = [];
+    for (let i = 0; i < 5; ++i) { await page.keyboard.press('Shift+Tab'); back.push(await focused(page)); }
+    assert.deepEqual(back, ['btnAbout', 'btnPatch', 'btnFind', 'txbRomName', 'rdbAll']);
 
     // The modes from the top: All, No fixes, Specific; each arrow chooses.
     const visits = [];
