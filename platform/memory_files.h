@@ -44,7 +44,8 @@ class MemoryFileSystem : public FileSystem {
   unsigned nextTemporary_ = 0;
 };
 
-/// The files of this page, which RealFileSystem() gives in a browser build.
+/// The files of this page, which RealFileSystem() gives in a browser build
+/// (platform/file-web.cpp).
 MemoryFileSystem& PageFileSystem();
 
 }  // namespace quillane

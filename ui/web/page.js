@@ -408,6 +408,7 @@
     });
     takeDrops();
     program.start();
+    document.body.dataset.readyAt = String(performance.now());
     document.body.dataset.ready = 'true';
   }
 
