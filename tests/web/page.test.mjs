@@ -102,6 +102,15 @@ describe('the window', () => {
       assert.ok(state.captions.includes(caption), caption);
     }
     assert.equal(await focused(page), 'rdbAll');
+    // A screen reader finds every control by its role and name.
+    for (const [role, name] of [['textbox', 'ROM file'], ['button', 'Find ROM...'], ['button', 'Patch!'],
+                                ['button', 'About'], ['button', 'Help'], ['radio', 'All available fixes'],
+                                ['radio', 'Only specific fixes'], ['radio', 'No additional fixes (just translate)'],
+                                ['group', 'Available patches'], ['checkbox', 'Cayenne (Cyan) fix'],
+                                ['checkbox', 'Equip fix'], ['checkbox', 'Evasion fix'], ['checkbox', 'Ripple fix'],
+                                ['checkbox', 'Vanish fix'], ['region', 'Tavrow Quillane 1.2']]) {
+      assert.equal(await page.getByRole(role, { name, exact: true }).count(), 1, `${role} ${name}`);
+    }
     // Every caption fits its control.
     const clipped = await page.evaluate(() => [...document.querySelectorAll('label.control, button.control')]
       .filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.id));
@@ -322,6 +331,8 @@ describe('patching in place through the browser\'s file handles', () => {
     assert.deepEqual([shown.caption, shown.text, shown.buttons],
                      ['Confirm', 'Do you want to save a backup?', ['Yes', 'No', 'Cancel']]);
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Yes', 'Yes is the default');
+    assert.equal(await page.getByRole('alertdialog', { name: 'Confirm' }).getAttribute('aria-describedby') !== null, true);
+    assert.equal(await page.getByRole('button', { name: 'No' }).getAttribute('aria-keyshortcuts'), 'Alt+N');
     await page.keyboard.press('Enter');
     const done = await openMessage(page);
     assert.deepEqual([done.caption, done.text], ['Quillane 1.2', 'ff6.smc patched succesfully']);
