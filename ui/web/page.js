@@ -173,21 +173,22 @@
     }
   }
 
-  /// Makes the font as much smaller as it takes, at most by a quarter, for
-  /// every caption to fit its control, as the windows do.
+  /// Makes the font as much smaller as it takes, at most to the design's
+  /// narrowest stretch, for every caption to fit its control, as the
+  /// windows do: the widest stretch from 100 % down at which all fit.
   function fitCaptions(client) {
-    const captions = [...client.querySelectorAll('label.control > span, button.control')];
-    const fits = () => captions.every((caption) => {
-      const box = caption.closest('.control');
-      return box.scrollWidth <= box.clientWidth && caption.scrollWidth <= caption.clientWidth + 0.5;
-    });
+    const boxes = [...client.querySelectorAll('label.control, button.control')];
+    const fits = () => boxes.every((box) => box.scrollWidth <= box.clientWidth);
     const base = -design.form.fontHeight;
-    let stretch = 100;
-    client.style.fontSize = `${base}px`;
-    while (stretch > 75 && !fits()) {
-      stretch -= 1;
-      client.style.fontSize = `${(base * stretch) / 100}px`;
-    }
+    const setStretch = (stretch) => { client.style.fontSize = `${(base * stretch) / 100}px`; };
+    setStretch(100);
+    if (fits()) return;
+    // Text grows with the font but a box's check mark does not, so this
+    // first guess is never below the answer: step down from it.
+    const guess = Math.min(...boxes.map((box) => box.clientWidth / box.scrollWidth));
+    let stretch = Math.max(design.narrowestStretch, Math.min(99, Math.floor(guess * 100)));
+    setStretch(stretch);
+    while (stretch > design.narrowestStretch && !fits()) setStretch(--stretch);
   }
 
   function buildWindow() {

@@ -12,6 +12,7 @@
 #include "patchset/known_images.h"
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
+#include "ui/caption_fit.h"
 #include "ui/web/web_form.h"
 
 using emscripten::val;
@@ -159,6 +160,7 @@ val Design() {
   result.set("controls", controls);
   result.set("appTitle", Text(design::kAppTitle));
   result.set("backupQuestion", val(kBackupQuestion));
+  result.set("narrowestStretch", design::kNarrowestStretch);
   return result;
 }
 
