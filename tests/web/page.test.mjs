@@ -51,9 +51,10 @@ async function chooseByPicker(page, name, bytes) {
   await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
 }
 
-async function dropFiles(page, files) {
-  await page.evaluate((files) => {
+async function dropFiles(page, files, text = '') {
+  await page.evaluate(({ files, text }) => {
     const transfer = new DataTransfer();
+    if (text) transfer.setData('text/plain', text);
     for (const { name, base64 } of files) {
       const text = atob(base64);
       const bytes = new Uint8Array(text.length);
@@ -61,7 +62,7 @@ async function dropFiles(page, files) {
       transfer.items.add(new File([bytes], name));
     }
     document.getElementById('client').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, files.map(({ name, bytes }) => ({ name, base64: Buffer.from(bytes).toString('base64') })));
+  }, { files: files.map(({ name, bytes }) => ({ name, base64: Buffer.from(bytes).toString('base64') })), text });
 }
 
 describe('the window', () => {
@@ -233,10 +234,12 @@ describe('patching where the browser only reads files: a download', () => {
     }
   }
 
-  test('a dropped file is chosen; several files are not; a second run starts from the file as given', async () => {
+  test('a dropped file is chosen; several files or text are not; a second run starts from the file as given', async () => {
     const { page, context } = await openPage(browser, pageUrl);
     await dropFiles(page, [{ name: 'a.smc', bytes: images.headered }, { name: 'b.smc', bytes: images.headered }]);
+    await dropFiles(page, [], 'ff6.smc');  // Text, not a file.
     assert.equal(await page.inputValue('#txbRomName'), 'ff6.smc');
+    assert.equal(await page.locator('#report').isHidden(), true);
     await dropFiles(page, [{ name: 'dropped.smc', bytes: images.headered }]);
     await page.waitForFunction(() => document.getElementById('txbRomName').value === 'dropped.smc');
     const expected = cliPatch(images.headered, 'dropped.smc', ['--all']);
