@@ -1,0 +1,63 @@
+// The in-memory files the browser page runs on keep the disk's rules that
+// the patch run relies on: who may open a file, and what a move does.
+#include <gtest/gtest.h>
+
+#include "platform/memory_files.h"
+
+namespace quillane {
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint8_t> bytes) { return bytes; }
+
+TEST(MemoryFiles, AWriterExcludesEveryOtherOpenerAndReadersExcludeWriters) {
+  MemoryFileSystem files;
+  files.Put("ff6.smc", Bytes({1, 2, 3}));
+  {
+    auto writer = files.OpenReadWrite("ff6.smc");
+    EXPECT_THROW(files.OpenReadWrite("ff6.smc"), Exception);
+    EXPECT_THROW(files.OpenShared("ff6.smc"), Exception);
+  }
+  {
+    auto first = files.OpenShared("ff6.smc");
+    auto second = files.OpenShared("ff6.smc");
+    EXPECT_THROW(files.OpenReadWrite("ff6.smc"), Exception);
+  }
+  EXPECT_NO_THROW(files.OpenReadWrite("ff6.smc"));  // Every lock went with its file.
+  EXPECT_THROW(files.OpenShared("missing.smc"), Exception);
+  EXPECT_FALSE(files.FileExists(""));
+}
+
+TEST(MemoryFiles, ReadsAndWritesAtAnyPlace) {
+  MemoryFileSystem files;
+  files.Put("ff6.smc", Bytes({1, 2, 3, 4}));
+  auto file = files.OpenReadWrite("ff6.smc");
+  std::vector<std::uint8_t> buffer(8, 0xEE);
+  EXPECT_EQ(file->ReadAt(2, buffer), 2u);
+  EXPECT_EQ(buffer[0], 3);
+  EXPECT_EQ(file->ReadAt(9, buffer), 0u);
+  file->WriteAt(6, Bytes({9}));  // Past the end: the file grows, zeros between.
+  EXPECT_EQ(file->Size(), 7u);
+  EXPECT_EQ(files.Bytes("ff6.smc"), Bytes({1, 2, 3, 4, 0, 0, 9}));
+}
+
+TEST(MemoryFiles, ATemporaryFileMovesOverItsTarget) {
+  MemoryFileSystem files;
+  files.Put("ff6.smc", Bytes({1}));
+  TempFile first = files.CreateTemporaryBeside("ff6.smc", 0666);
+  TempFile second = files.CreateTemporaryBeside("ff6.smc", 0666);
+  EXPECT_NE(first.path, second.path);
+  EXPECT_THROW(files.OpenShared(first.path), Exception);  // Its creator holds it.
+  first.file->Write(Bytes({7, 8}));
+  first.file.reset();
+  EXPECT_TRUE(files.Replace(first.path, "ff6.smc"));
+  EXPECT_FALSE(files.FileExists(first.path));
+  EXPECT_EQ(files.Bytes("ff6.smc"), Bytes({7, 8}));
+  EXPECT_FALSE(files.Replace("missing", "ff6.smc"));
+  EXPECT_TRUE(files.SameFile("ff6.smc", "ff6.smc"));
+  EXPECT_FALSE(files.SameFile("ff6.smc", second.path));
+  EXPECT_EQ(files.FileSize("ff6.smc"), 2u);
+  EXPECT_EQ(files.FileSize("missing"), 0u);
+}
+
+}  // namespace
+}  // namespace quillane

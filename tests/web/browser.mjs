@@ -1,0 +1,169 @@
+// What the page's tests share: Debian's Chromium kept off the network, the
+// page opened from file: or from a server on 127.0.0.1, the files the page
+// offers caught inside it, and the native programs to compare with.
+import { createRequire } from 'node:module';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync, copyFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+const require = createRequire(path.join(root, 'ui/web/package.json'));
+const { chromium } = require('playwright-core');
+
+export const pagePath = process.env.QUILLANE_PAGE ?? path.join(root, 'build-web/quillane.html');
+export const cliPath = process.env.QUILLANE_CLI ?? path.join(root, 'build/quillane-cli');
+export const makeImagePath = process.env.QUILLANE_MAKE_IMAGE ?? path.join(root, 'build/tools/make_image');
+
+/// Flags that keep the browser from reaching out on its own.
+const offline = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                 '--no-first-run', '--disable-quic', '--no-default-browser-check'];
+
+export async function launch() {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: offline });
+}
+
+/// Serves the page alone, on 127.0.0.1 only (a secure origin, as the
+/// origin-private file system needs). Gives its address and a stop function.
+export async function servePage() {
+  const page = readFileSync(pagePath);
+  const server = createServer((request, response) => {
+    if (request.url === '/' || request.url === '/quillane.html') {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(page);
+    } else {
+      response.writeHead(404);
+      response.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/quillane.html`,
+           stop: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+/// Runs before the page's own script: keeps every blob handed to
+/// URL.createObjectURL and every download link followed, since headless
+/// Chromium saves no downloads. With `inPlace` off the browser is made one
+/// that can't write files (no pickers of files to write); on, the two
+/// pickers give handles of the origin-private file system, steered by
+/// window.pickerPlan.
+function initScript({ inPlace }) {
+  const blobs = new Map();
+  const createObjectURL = URL.createObjectURL.bind(URL);
+  URL.createObjectURL = (object) => {
+    const url = createObjectURL(object);
+    blobs.set(url, object);
+    return url;
+  };
+  window.caughtDownloads = [];
+  document.addEventListener('click', (event) => {
+    const link = event.target instanceof Element && event.target.closest('a[download]');
+    if (link) window.caughtDownloads.push({ name: link.download, blob: blobs.get(link.href) });
+  }, true);
+  window.pickerPlan = { open: 'ff6.smc', saveCancelled: false, saveAsked: [] };
+  if (!inPlace) {
+    delete window.showOpenFilePicker;
+    delete window.showSaveFilePicker;
+    return;
+  }
+  window.showOpenFilePicker = async () => {
+    const folder = await navigator.storage.getDirectory();
+    return [await folder.getFileHandle(window.pickerPlan.open)];
+  };
+  window.showSaveFilePicker = async (options) => {
+    window.pickerPlan.saveAsked.push(options.suggestedName);
+    if (window.pickerPlan.saveCancelled) throw new DOMException('The user aborted a request.', 'AbortError');
+    const folder = await navigator.storage.getDirectory();
+    return folder.getFileHandle(options.suggestedName, { create: true });
+  };
+}
+
+/// Opens the page in a fresh context and waits until it is ready; every
+/// request the page makes is recorded in `requests`.
+export async function openPage(browser, url, { inPlace = false, viewport, deviceScaleFactor = 1 } = {}) {
+  const context = await browser.newContext({ viewport: viewport ?? { width: 800, height: 900 }, deviceScaleFactor });
+  const requests = [];
+  context.on('request', (request) => requests.push(request.url()));
+  await context.addInitScript(initScript, { inPlace });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForSelector('body[data-ready="true"]');
+  return { context, page, requests, errors };
+}
+
+/// The bytes of the downloads the page offered, by name.
+export async function downloads(page) {
+  const caught = await page.evaluate(async () => {
+    const out = [];
+    for (const { name, blob } of window.caughtDownloads) {
+      const bytes = new Uint8Array(await blob.arrayBuffer());
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      out.push({ name, base64: btoa(text) });
+    }
+    return out;
+  });
+  return caught.map(({ name, base64 }) => ({ name, bytes: Buffer.from(base64, 'base64') }));
+}
+
+/// Puts a file into the origin-private file system.
+export async function putPrivateFile(page, name, bytes) {
+  await page.evaluate(async ({ name, base64 }) => {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const folder = await navigator.storage.getDirectory();
+    const stream = await (await folder.getFileHandle(name, { create: true })).createWritable();
+    await stream.write(bytes);
+    await stream.close();
+  }, { name, base64: Buffer.from(bytes).toString('base64') });
+}
+
+/// A file of the origin-private file system, or null when there is none.
+export async function privateFile(page, name) {
+  const base64 = await page.evaluate(async (name) => {
+    const folder = await navigator.storage.getDirectory();
+    let handle;
+    try { handle = await folder.getFileHandle(name); } catch { return null; }
+    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, name);
+  return base64 === null ? null : Buffer.from(base64, 'base64');
+}
+
+export function scratch() {
+  return mkdtempSync(path.join(tmpdir(), 'quillane-web-'));
+}
+
+/// The stand-in image, with its copier header or without, written to `file`.
+export function makeImage(file, { headerless = false } = {}) {
+  execFileSync(makeImagePath, headerless ? ['--headerless', file] : [file]);
+  return readFileSync(file);
+}
+
+/// What quillane-cli makes of `bytes` named `name` with `args`: the
+/// patched bytes, or its message on failure.
+export function cliPatch(bytes, name, args) {
+  const folder = scratch();
+  writeFileSync(path.join(folder, name), bytes);
+  const run = spawnSync(cliPath, [...args, '--no-backup', name], { cwd: folder, encoding: 'utf8' });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr,
+           bytes: readFileSync(path.join(folder, name)) };
+}
+
+/// quillane-cli --check on `bytes` named `name`.
+export function cliCheck(bytes, name) {
+  const folder = scratch();
+  writeFileSync(path.join(folder, name), bytes);
+  const run = spawnSync(cliPath, ['--check', name], { cwd: folder, encoding: 'utf8' });
+  return { status: run.status, stdout: run.stdout, stderr: run.stderr };
+}
+
+export { pathToFileURL, copyFileSync };

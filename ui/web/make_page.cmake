@@ -1,0 +1,26 @@
+# cmake -DTEMPLATE=<page.html.in> -DSTYLE=<css> -DSCRIPTS=<js>|... -DOUT=<html> -P make_page.cmake
+#
+# Writes the page as one file: the template with the style and every
+# script put inside it, in the order given.
+cmake_policy(VERSION 3.25)
+file(READ "${STYLE}" style)
+set(scripts "")
+string(REPLACE "|" ";" scripts_in "${SCRIPTS}")
+foreach(script IN LISTS scripts_in)
+  file(READ "${script}" text)
+  string(FIND "${text}" "</script" closing)
+  if(NOT closing EQUAL -1)
+    message(FATAL_ERROR "${script} holds </script, which would end the page's script early")
+  endif()
+  string(APPEND scripts "<script>\n${text}\n</script>\n")
+endforeach()
+file(READ "${TEMPLATE}" page)
+string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@SCRIPTS@" "${scripts}" page "${page}")
+file(WRITE "${OUT}.new" "${page}")
+file(RENAME "${OUT}.new" "${OUT}")
+file(SIZE "${OUT}" size)
+math(EXPR limit "2 * 1024 * 1024")
+if(size GREATER limit)
+  message(FATAL_ERROR "${OUT} is ${size} bytes, more than the page may weigh (${limit})")
+endif()

@@ -1,0 +1,417 @@
+// The page around the program: the window's controls made from the design
+// table the program hands over, the messages as modal dialogs, and the
+// files the browser gives (read, then written back in place or offered as
+// a download). The window's logic and the patch run are the program's.
+'use strict';
+(() => {
+  const YES = 0, NO = 1, CANCEL = 2;  // The program's answers to the backup question.
+  const elements = new Map();         // Design name → the element that takes the focus.
+  const groups = new Map();           // Group box name → its element.
+  let program = null;
+  let design = null;
+  let chosen = null;  // {name, bytes, handle}: the file the user gave, as given.
+  let busy = false;
+
+  // ---- Messages -------------------------------------------------------------
+
+  let shown = Promise.resolve();
+
+  /// Shows one modal message after those before it; gives the index of the
+  /// button chosen, or `cancelIndex` for Escape and closing.
+  function showMessage({caption, text, icon = '', buttons = ['OK'], defaultIndex = 0, cancelIndex = 0}) {
+    const result = shown.then(() => new Promise((resolve) => {
+      const dialog = document.createElement('dialog');
+      dialog.className = 'message';
+      const id = `message-${Math.random().toString(36).slice(2)}`;
+      dialog.setAttribute('aria-labelledby', `${id}-caption`);
+      dialog.setAttribute('aria-describedby', `${id}-text`);
+      if (icon) dialog.setAttribute('role', 'alertdialog');
+      dialog.innerHTML = `<div class="title-bar" id="${id}-caption"></div>
+        <div class="message-body"><div class="message-text" id="${id}-text"></div></div>
+        <div class="message-buttons"></div>`;
+      dialog.querySelector('.title-bar').textContent = caption;
+      dialog.querySelector('.message-text').textContent = text;
+      if (icon) {
+        const sign = document.createElement('div');
+        sign.className = `message-icon ${icon}`;
+        sign.setAttribute('aria-hidden', 'true');
+        sign.textContent = icon === 'question' ? '?' : '×';
+        dialog.querySelector('.message-body').prepend(sign);
+      }
+      const accelerators = new Map();
+      const row = dialog.querySelector('.message-buttons');
+      const made = buttons.map((label, index) => {
+        const button = document.createElement('button');
+        button.type = 'button';
+        const amp = label.indexOf('&');
+        if (amp >= 0) {
+          const key = label[amp + 1];
+          accelerators.set(key.toLowerCase(), index);
+          button.append(label.slice(0, amp), Object.assign(document.createElement('u'), {textContent: key}),
+                        label.slice(amp + 2));
+          button.setAttribute('aria-keyshortcuts', `Alt+${key.toUpperCase()}`);
+        } else {
+          button.textContent = label;
+        }
+        if (index === defaultIndex) button.classList.add('default');
+        button.addEventListener('click', () => finish(index));
+        row.append(button);
+        return button;
+      });
+      let done = false;
+      function finish(index) {
+        if (done) return;
+        done = true;
+        dialog.close();
+        dialog.remove();
+        resolve(index);
+      }
+      dialog.addEventListener('cancel', (event) => { event.preventDefault(); finish(cancelIndex); });
+      dialog.addEventListener('keydown', (event) => {
+        const index = accelerators.get(event.key.toLowerCase());
+        if (event.altKey && index !== undefined) { event.preventDefault(); finish(index); }
+      });
+      document.body.append(dialog);
+      dialog.showModal();
+      made[defaultIndex].focus();
+    }));
+    shown = result.then(() => undefined);
+    return result;
+  }
+
+  function message(kind, caption, text) {
+    const icon = kind === 'error' ? 'error' : '';
+    return showMessage({caption, text, icon});
+  }
+
+  async function confirmBackup() {
+    const index = await showMessage({caption: 'Confirm', text: design.backupQuestion, icon: 'question',
+                                     buttons: ['&Yes', '&No', 'Cancel'], defaultIndex: 0, cancelIndex: 2});
+    return [YES, NO, CANCEL][index];
+  }
+
+  // ---- The window -----------------------------------------------------------
+
+  const KEY_ARROWS = {ArrowDown: true, ArrowRight: true, ArrowUp: false, ArrowLeft: false};
+
+  function makeControl(control, parent) {
+    let box;   // What is placed.
+    let focusable;
+    switch (control.kind) {
+      case 'GroupBox': {
+        box = document.createElement('div');
+        box.className = 'control group';
+        box.setAttribute('role', 'group');
+        const caption = document.createElement('span');
+        caption.className = 'group-caption';
+        caption.id = `${control.name}-caption`;
+        caption.textContent = control.caption;
+        box.setAttribute('aria-labelledby', caption.id);
+        box.append(caption);
+        box.classList.toggle('disabled', !control.enabled);
+        box.setAttribute('aria-disabled', String(!control.enabled));
+        groups.set(control.name, box);
+        break;
+      }
+      case 'CheckBox':
+      case 'RadioButton': {
+        box = document.createElement('label');
+        box.className = 'control';
+        focusable = document.createElement('input');
+        focusable.type = control.kind === 'CheckBox' ? 'checkbox' : 'radio';
+        if (control.kind === 'RadioButton') focusable.name = 'mode';
+        const caption = document.createElement('span');
+        caption.textContent = control.caption;
+        box.append(focusable, caption);
+        break;
+      }
+      case 'EditBox':
+        box = focusable = document.createElement('input');
+        box.type = 'text';
+        box.className = 'control edit';
+        box.value = control.caption;
+        box.setAttribute('aria-label', 'ROM file');
+        box.spellcheck = false;
+        box.autocomplete = 'off';
+        break;
+      case 'Button':
+        box = focusable = document.createElement('button');
+        box.type = 'button';
+        box.className = 'control';
+        box.textContent = control.caption;
+        break;
+    }
+    box.id = control.name;
+    Object.assign(box.style, {left: `${control.left}px`, top: `${control.top}px`,
+                              width: `${control.width}px`, height: `${control.height}px`});
+    parent.append(box);
+    if (!focusable) return;
+    if (focusable !== box) focusable.id = `${control.name}-input`;
+    focusable.dataset.control = control.name;
+    if (control.kind === 'CheckBox' || control.kind === 'RadioButton') focusable.checked = control.checked;
+    // A control in a greyed group is greyed with it, as in the windows.
+    const parentGreyed = parent.classList.contains('group') && parent.classList.contains('disabled');
+    focusable.disabled = !control.enabled || parentGreyed;
+    box.classList.toggle('disabled', focusable.disabled);
+    if (!control.tabStop && control.kind !== 'RadioButton') focusable.tabIndex = -1;
+    elements.set(control.name, focusable);
+    focusable.addEventListener('focus', () => program.enter(control.name));
+    focusable.addEventListener('keydown', (event) => {
+      if (!(event.key in KEY_ARROWS) || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      if (program.arrow(control.name, KEY_ARROWS[event.key])) event.preventDefault();
+    });
+    if (control.kind === 'Button') focusable.addEventListener('click', () => program.click(control.name));
+    if (control.kind === 'RadioButton') focusable.addEventListener('change', updateModeTabStop);
+  }
+
+  /// The chosen mode button holds the modes' one tab stop, as in the windows.
+  function updateModeTabStop() {
+    for (const control of design.controls) {
+      if (control.kind !== 'RadioButton') continue;
+      const radio = elements.get(control.name);
+      radio.tabIndex = radio.checked ? 0 : -1;
+    }
+  }
+
+  /// Makes the font as much smaller as it takes, at most to the design's
+  /// narrowest stretch, for every caption to fit its control, as the
+  /// windows do: the widest stretch from 100 % down at which all fit.
+  function fitCaptions(client) {
+    const boxes = [...client.querySelectorAll('label.control, button.control')];
+    const fits = () => boxes.every((box) => box.scrollWidth <= box.clientWidth);
+    const base = -design.form.fontHeight;
+    const setStretch = (stretch) => { client.style.fontSize = `${(base * stretch) / 100}px`; };
+    setStretch(100);
+    if (fits()) return;
+    // Text grows with the font but a box's check mark does not, so this
+    // first guess is never below the answer: step down from it.
+    const guess = Math.min(...boxes.map((box) => box.clientWidth / box.scrollWidth));
+    let stretch = Math.max(design.narrowestStretch, Math.min(99, Math.floor(guess * 100)));
+    setStretch(stretch);
+    while (stretch > design.narrowestStretch && !fits()) setStretch(--stretch);
+  }
+
+  function buildWindow() {
+    const frame = document.getElementById('window');
+    const client = document.getElementById('client');
+    document.title = design.form.caption;
+    frame.setAttribute('aria-label', design.form.caption);
+    document.getElementById('window-caption').textContent = design.form.caption;
+    // The outer size is the design's: a 4-pixel border and a 19-pixel title bar.
+    frame.style.width = `${design.form.width}px`;
+    frame.style.height = `${design.form.height}px`;
+    client.style.height = `${design.form.height - 8 - 19}px`;
+    for (const control of design.controls) {
+      makeControl(control, control.parent ? groups.get(control.parent) : client);
+    }
+    updateModeTabStop();
+    fitCaptions(client);
+  }
+
+  const controls = {
+    setEnabled(name, enabled) {
+      const group = groups.get(name);
+      if (group) {
+        group.classList.toggle('disabled', !enabled);
+        group.setAttribute('aria-disabled', String(!enabled));
+        return;
+      }
+      const element = elements.get(name);
+      element.disabled = !enabled;
+      element.closest('label')?.classList.toggle('disabled', !enabled);
+    },
+    enabled(name) {
+      const group = groups.get(name);
+      return group ? !group.classList.contains('disabled') : !elements.get(name).disabled;
+    },
+    setChecked(name, checked) {
+      elements.get(name).checked = checked;
+      updateModeTabStop();
+    },
+    checked: (name) => elements.get(name).checked,
+    text: (name) => elements.get(name).value,
+    focus(name) {
+      const element = elements.get(name);
+      if (document.activeElement === element) program.enter(name);
+      else element.focus();
+    },
+    message,
+    findRom: () => { findRom(); },
+    patch: () => { patch(); },
+  };
+
+  // ---- Files ----------------------------------------------------------------
+
+  const canWriteInPlace = () => typeof window.showOpenFilePicker === 'function' &&
+                                typeof window.showSaveFilePicker === 'function';
+
+  async function findRom() {
+    if (!canWriteInPlace()) {
+      document.getElementById('file-input').click();
+      return;
+    }
+    let handle;
+    try {
+      [handle] = await window.showOpenFilePicker({multiple: false});
+    } catch (error) {
+      if (error.name === 'AbortError') return;  // The user closed the picker.
+      throw error;
+    }
+    await choose(await handle.getFile(), await writableOrNull(handle));
+  }
+
+  /// The handle when the user lets the page write the file, else null.
+  async function writableOrNull(handle) {
+    if (!handle || typeof handle.requestPermission !== 'function') return null;
+    try {
+      return (await handle.requestPermission({mode: 'readwrite'})) === 'granted' ? handle : null;
+    } catch {
+      return null;
+    }
+  }
+
+  /// Takes the file the user gave: the path box names it, the program gets a
+  /// copy of its bytes, and the report beneath says what it is.
+  async function choose(file, handle) {
+    const refusal = program.refusalOf(file.name, file.size);
+    if (refusal) {
+      await message('error', 'Error', refusal);
+      return;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      await message('error', 'Error', `Cannot read file ${file.name}: ${error.message}`);
+      return;
+    }
+    chosen = {name: file.name, bytes, handle};
+    program.clearFiles();
+    program.putFile(file.name, bytes);
+    elements.get('txbRomName').value = file.name;
+    showReport();
+  }
+
+  function showReport() {
+    const section = document.getElementById('report');
+    const check = program.check(chosen.name);
+    document.getElementById('report-lines').textContent = check.report;
+    const notes = document.getElementById('report-notes');
+    notes.replaceChildren(...check.notes.map((note) => Object.assign(document.createElement('li'), {textContent: note})));
+    section.hidden = false;
+  }
+
+  /// Puts the chosen file back as it is on the disk, for the next run.
+  function restoreChosen() {
+    program.clearFiles();
+    if (chosen) program.putFile(chosen.name, chosen.bytes);
+  }
+
+  /// Writes `bytes` as the whole file through the browser's swap file,
+  /// which takes its place only when close() succeeds.
+  async function writeWhole(handle, bytes) {
+    const stream = await handle.createWritable({keepExistingData: false});
+    try {
+      await stream.write(bytes);
+    } catch (error) {
+      await stream.abort().catch(() => {});
+      throw error;
+    }
+    await stream.close();
+  }
+
+  function offerDownload(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = Object.assign(document.createElement('a'), {href: url, download: name, hidden: true});
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60_000);
+  }
+
+  /// "Patch!": the program's run on the copy in memory, then its result
+  /// written where the browser lets the page write.
+  async function patch() {
+    if (busy) return;
+    busy = true;
+    try {
+      if (!program.romExists()) return;  // The program said so.
+      const name = elements.get('txbRomName').value;
+      const handle = chosen && chosen.name === name ? chosen.handle : null;
+      const answer = handle ? await confirmBackup() : NO;
+      if (answer === CANCEL) return;
+      const run = program.runPatch(answer);
+      if (run.result !== 'Patched') {
+        restoreChosen();
+        for (const m of run.messages) await message(m.kind, m.caption, m.text);
+        return;
+      }
+      const patched = program.fileBytes(name);
+      if (handle) {
+        try {
+          if (program.hasFile(`${name}.BAK`)) {
+            const backup = program.fileBytes(`${name}.BAK`);
+            let target;
+            try {
+              target = await window.showSaveFilePicker({suggestedName: `${name}.BAK`, startIn: handle});
+            } catch (error) {
+              if (error.name === 'AbortError') { restoreChosen(); return; }  // Nothing written.
+              throw error;
+            }
+            await writeWhole(target, backup);
+          }
+          await writeWhole(handle, patched);
+        } catch (error) {
+          restoreChosen();
+          await message('error', 'Error', `Patch unsuccessful: ${error.message || error.name}`);
+          return;
+        }
+        chosen.bytes = patched;
+        restoreChosen();
+      } else {
+        offerDownload(name, patched);
+        restoreChosen();
+      }
+      for (const m of run.messages) await message(m.kind, m.caption, m.text);
+      showReport();
+    } finally {
+      busy = false;
+    }
+  }
+
+  function takeDrops() {
+    document.addEventListener('dragover', (event) => { event.preventDefault(); });
+    document.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      const items = [...(event.dataTransfer?.items ?? [])].filter((item) => item.kind === 'file');
+      if (items.length !== 1) return;  // Several files, or no file at all.
+      const item = items[0];
+      const handlePromise = canWriteInPlace() && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
+      const entry = item.webkitGetAsEntry?.();
+      const file = item.getAsFile();
+      if ((entry && !entry.isFile) || !file) return;  // A folder.
+      const handle = handlePromise ? await handlePromise.catch(() => null) : null;
+      if (handle && handle.kind !== 'file') return;
+      await choose(file, handle ? await writableOrNull(handle) : null);
+    });
+  }
+
+  // ---- Start ----------------------------------------------------------------
+
+  async function start() {
+    program = await createQuillane({page: controls});
+    design = program.design();
+    buildWindow();
+    document.getElementById('file-input').addEventListener('change', async (event) => {
+      const file = event.target.files[0];
+      event.target.value = '';
+      if (file) await choose(file, null);
+    });
+    takeDrops();
+    program.start();
+    document.body.dataset.readyAt = String(performance.now());
+    document.body.dataset.ready = 'true';
+  }
+
+  window.quillanePage = {ready: start(), get program() { return program; }};
+})();
