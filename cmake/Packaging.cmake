@@ -1,7 +1,7 @@
 # What Quillane ships, made with CPack:
 #   a native build: a Debian package (cpack -G DEB) with both programs, the
-#     desktop entry, icon, AppStream metainfo, manual pages, copyright and
-#     changelog;
+#     desktop entry, icon, AppStream metainfo, manual pages, the bash
+#     completion of quillane-cli, copyright and changelog;
 #   a Windows build: a portable zip (cpack -G ZIP), one folder Quillane-<version>/
 #     with Quillane.exe, quillane-cli.exe, readme.txt and LICENSE.txt.
 # The version is the project's; scripts/package makes both. Every folder and
@@ -143,6 +143,9 @@ install it (apt-get install help2man, or scripts/install-deps package) and confi
                 "${QUILLANE_PACKAGING_DIR}/copyright" DESTINATION "${_doc}")
   install(FILES "${QUILLANE_PACKAGING_DIR}/${QUILLANE_APPSTREAM_ID}.metainfo.xml"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+  # Loaded by bash-completion when quillane-cli is first completed.
+  install(FILES "${QUILLANE_PACKAGING_DIR}/quillane-cli.bash-completion"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME quillane-cli)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
