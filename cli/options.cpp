@@ -157,15 +157,14 @@ class Argv {
 
 std::string HelpText() {
   return std::string(
-             "Usage: quillane-cli [--all | --no-fixes | --fixes=LIST]... [--backup | --no-backup] "
-             "[ROM]\n"
-             "  or:  quillane-cli [--all | --no-fixes | --fixes=LIST]... --output=FILE [ROM]\n"
+             "Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]\n"
+             "  or:  quillane-cli [MODE]... --output=FILE [ROM]\n"
              "  or:  quillane-cli --check [ROM]\n"
              "Patch the ROM image ROM in place with the translation and the fixes built into\n"
              "this program, asking first whether to keep a backup; or write the patched\n"
              "image to another file; or report what ROM is and which patches it holds.\n"
              "\n"
-             "Modes (one at most; --all when none is given):\n"
+             "MODE is one of these, at most (--all when none is given):\n"
              "      --all            apply the translation and all available fixes\n"
              "      --no-fixes       apply the translation alone\n"
              "      --fixes=LIST     apply only the fixes in LIST, comma-separated, out of\n"
