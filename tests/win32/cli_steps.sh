@@ -122,25 +122,25 @@ echo "-- quillane-cli.exe reads its command line as the Linux build does"
 # first line | standard error. The image is the stand-in, a known one.
 try="Try 'quillane-cli --help' for more information."
 cases=(
-  "--fixes cayenne --fixes=equip --no-b|0|ff6.smc patched succesfully|"
-  "--fix=vanish ff6.smc --no-backup|0|ff6.smc patched succesfully|"
-  "--no-backup -- -x|0|-x patched succesfully|"
-  "--help --check --all|0|Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]|"
-  "--bogus --vers|0|quillane-cli (Quillane) 1.2|"
-  "--bogus|2||quillane-cli: unrecognized option '--bogus'|$try"
-  "--no --backup|2||quillane-cli: option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'|$try"
-  "--all=yes --no-backup|2||quillane-cli: option '--all' doesn't allow an argument|$try"
-  "--no-backup --fixes|2||quillane-cli: option '--fixes' requires an argument|$try"
-  "--all --no-fixes --no-backup|2||quillane-cli: option '--no-fixes' conflicts with '--all'|$try"
-  "--backup --no-backup|2||quillane-cli: option '--no-backup' conflicts with '--backup'|$try"
-  "--fixes speed --no-backup|2||quillane-cli: unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)|$try"
-  "--no-backup -x|2||quillane-cli: invalid option -- 'x'|$try"
-  "--all|2||quillane-cli: --backup or --no-backup is needed when input is not a terminal|$try"
-  "--no-backup none.smc|1||quillane-cli: Rom file does not exist!"
+  "--fixes cayenne --fixes=equip --no-b#0#ff6.smc patched succesfully#"
+  "--fix=vanish ff6.smc --no-backup#0#ff6.smc patched succesfully#"
+  "--no-backup -- -x#0#-x patched succesfully#"
+  "--help --check --all#0#Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]#"
+  "--bogus --vers#0#quillane-cli (Quillane) 1.2#"
+  "--bogus#2##quillane-cli: unrecognized option '--bogus'#$try"
+  "--no --backup#2##quillane-cli: option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'#$try"
+  "--all=yes --no-backup#2##quillane-cli: option '--all' doesn't allow an argument#$try"
+  "--no-backup --fixes#2##quillane-cli: option '--fixes' requires an argument#$try"
+  "--all --no-fixes --no-backup#2##quillane-cli: option '--no-fixes' conflicts with '--all'#$try"
+  "--backup --no-backup#2##quillane-cli: option '--no-backup' conflicts with '--backup'#$try"
+  "--fixes speed --no-backup#2##quillane-cli: unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)#$try"
+  "--no-backup -x#2##quillane-cli: invalid option -- 'x'#$try"
+  "--all#2##quillane-cli: --backup or --no-backup is needed when input is not a terminal#$try"
+  "--no-backup none.smc#1##quillane-cli: Rom file does not exist!"
 )
 for case in "${cases[@]}"; do
-  IFS='|' read -r args want_status want_out want_err <<<"$case"
-  want_err="${want_err//|/$'\n'}"
+  IFS='#' read -r args want_status want_out want_err <<<"$case"
+  want_err="${want_err//#/$'\n'}"
   rm -f "$work/-x"
   cp "$work/../stand-in.smc" "$work/ff6.smc"
   cp "$work/../stand-in.smc" "$work/-x"
@@ -171,7 +171,12 @@ for target in full closed; do
   [[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "$want" ]] ||
     fail "--check with standard output $target ended with $status: $(cat "$work/.err")"
 done
-head -c 3146240 /dev/urandom >"$work/random.smc"
+# Random bytes in which no patch stands by chance (a one-byte record
+# matches one such image in 256): an image that is clean, and none IMAGES lists.
+for _ in $(seq 20); do
+  head -c 3146240 /dev/urandom >"$work/random.smc"
+  cli --check random.smc | grep -qE '^[a-z]+: (applied|partly)' || break
+done
 sha1="$(tail -c +513 "$work/random.smc" | sha1sum | cut -c1-40)"
 out="$(cli --no-fixes --no-backup random.smc)" || fail "patching random.smc failed: $(cat "$work/.err")"
 [[ "$out" == "random.smc patched succesfully" ]] || fail "patching random.smc said: $out"
