@@ -4,8 +4,8 @@
 #   tests/cli_completion_test.sh COMPLETION-FILE QUILLANE-CLI
 set -euo pipefail
 
-completion="$1"
-cli="$2"
+completion="$(realpath "$1")"
+cli="$(realpath "$2")"
 failures=0
 
 fail() {
