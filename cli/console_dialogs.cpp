@@ -21,12 +21,17 @@ std::optional<TAnswer> ReadAnswer(std::string line) {
 
 }  // namespace
 
+void ErrorLine(std::ostream& err, const std::string& text) {
+  err << "quillane-cli: " << text << std::endl;
+}
+
 void ConsoleDialogs::ShowInformation(const std::string& text) {
+  if (text == kRomMissingText) return ErrorLine(err_, text);
   out_ << text << std::endl;
 }
 
 void ConsoleDialogs::ShowError(const std::string& text) {
-  err_ << text << std::endl;
+  ErrorLine(err_, text);
 }
 
 void ConsoleDialogs::NoteHeaderless() {
@@ -43,10 +48,10 @@ TAnswer ConsoleDialogs::Confirm(const std::string& question) {
 
 TAnswer ConsoleDialogs::Ask(const std::string& question) {
   for (;;) {
-    out_ << question << kAnswerChoices << std::flush;
+    err_ << question << kAnswerChoices << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
-      out_ << std::endl;
+      err_ << std::endl;
       return TAnswer::Cancel;  // The terminal closed: touch nothing.
     }
     if (std::optional<TAnswer> answer = ReadAnswer(line)) return *answer;

@@ -13,8 +13,14 @@ inline constexpr const char* kAnswerChoices = " [Y/n/c] ";
 inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
 inline constexpr const char* kBackupKeptSuffix = ": it holds the image before any patch.";
 
-/// Information goes to `out`, errors to `err`, each as one line. The
-/// question takes the given answer, or is asked at `in`.
+/// Writes `text` to `err` as one error line, the program's name first, as
+/// a terminal's commands do: "quillane-cli: <text>".
+void ErrorLine(std::ostream& err, const std::string& text);
+
+/// Information goes to `out`, errors to `err`, each as one line, and so
+/// does the question, asked on the terminal (standard error) and answered
+/// at `in` unless an answer was given. A missing ROM, which the window
+/// shows as information, is the error the run ends with here.
 class ConsoleDialogs : public RunDialogs {
  public:
   ConsoleDialogs(std::optional<TAnswer> answer, std::istream& in, std::ostream& out,

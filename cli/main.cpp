@@ -1,9 +1,14 @@
 // quillane-cli: the patch run for terminals and scripts.
 #include <iostream>
+#include <sstream>
 
 #include "cli/console_dialogs.h"
 #include "cli/image_check.h"
+#include "cli/image_note.h"
 #include "cli/options.h"
+#include "cli/standard_output.h"
+#include "patchset/known_images.h"
+#include "patchset/patchset.h"
 #include "platform/platform.h"
 
 namespace {
@@ -12,44 +17,80 @@ constexpr int kExitPatched = 0;
 constexpr int kExitNotPatched = 1;
 constexpr int kExitUsage = 2;
 
-int Run(const std::vector<std::string>& args) {
+/// Reads the command line; a usage error is told in one line and the hint.
+std::optional<quillane::cli::Options> ReadOptions(const std::vector<std::string>& args) {
   using namespace quillane;
-  cli::Options options;
   try {
-    options = cli::ParseOptions(args);
-    const bool asks = !options.help && !options.version && !options.check &&
-                      options.output.empty() && !options.backup;
-    if (asks && !StandardInputIsTerminal()) {
+    cli::Options options = cli::ParseOptions(args);
+    if (options.help || options.version) return options;
+    if (!options.check && options.output.empty() && !options.backup &&
+        !StandardInputIsTerminal()) {
       throw cli::UsageError("--backup or --no-backup is needed when input is not a terminal");
     }
     if (!options.output.empty() && RealFileSystem().SameFile(options.rom, options.output)) {
       throw cli::UsageError("--output must name another file than ROM");
     }
+    return options;
   } catch (const cli::UsageError& error) {
-    std::cerr << "quillane-cli: " << error.what() << "\n" << cli::kUsage;
-    return kExitUsage;
+    cli::ErrorLine(std::cerr, error.what());
+    std::cerr << cli::kTryHelp << std::endl;
+    return std::nullopt;
   }
-  if (options.help) {
-    std::cout << cli::kUsage;
-    return kExitPatched;
+}
+
+/// --check: the report on `out`, its error as an error line.
+int Check(const std::string& rom, std::ostream& out) {
+  std::ostringstream error;
+  const int status = quillane::cli::RunCheck(rom, out, error);
+  std::istringstream lines(error.str());
+  for (std::string line; std::getline(lines, line);) quillane::cli::ErrorLine(std::cerr, line);
+  return status;
+}
+
+int Patch(const quillane::cli::Options& options, std::ostream& out) {
+  using namespace quillane;
+  if (const auto note = cli::UnknownImageNote(options.rom, RealFileSystem(), BuiltinPatches(),
+                                              BuiltinPatchKeys(), BuiltinKnownImages())) {
+    cli::ErrorLine(std::cerr, *note);
   }
-  if (options.version) {
-    std::cout << cli::kVersionText << "\n";
-    return kExitPatched;
-  }
-  if (options.check) return cli::RunCheck(options.rom, std::cout, std::cerr);
-  cli::ConsoleDialogs dialogs(options.backup, std::cin, std::cout, std::cerr);
-  TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
+  cli::ConsoleDialogs dialogs(options.backup, std::cin, out, std::cerr);
+  const TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
   return result == TRunResult::Patched ? kExitPatched : kExitNotPatched;
+}
+
+int Run(const std::vector<std::string>& args, quillane::cli::StandardOutput& output) {
+  using namespace quillane;
+  const std::optional<cli::Options> options = ReadOptions(args);
+  if (!options) return kExitUsage;
+  std::ostream& out = output.Stream();
+  if (options->help) {
+    out << cli::HelpText() << std::flush;
+    return kExitPatched;
+  }
+  if (options->version) {
+    out << cli::kVersionText << std::flush;
+    return kExitPatched;
+  }
+  if (options->check) return Check(options->rom, out);
+  return Patch(*options, out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillane::cli::StandardOutput output;
+  int status = kExitNotPatched;
   try {
-    return Run(quillane::CommandLineArguments(argc, argv));
+    status = Run(quillane::CommandLineArguments(argc, argv), output);
   } catch (const std::exception& error) {
-    std::cerr << "quillane-cli: " << error.what() << std::endl;
+    quillane::cli::ErrorLine(std::cerr, error.what());
+  }
+  // Every line written, or the run says it was not: a full disk or a closed
+  // descriptor is an error; a reader that went away ends it quietly.
+  if (const std::optional<int> failure = output.Close()) {
+    if (quillane::cli::IsBrokenPipe(*failure)) quillane::cli::EndAsBrokenPipe();
+    quillane::cli::ErrorLine(std::cerr, quillane::cli::WriteErrorText(*failure));
     return kExitNotPatched;
   }
+  return status;
 }

@@ -1,20 +1,51 @@
 #include "cli/options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <string_view>
 
-#include "ui/window_design.h"
+#include "patchset/patchset.h"
 
 namespace quillane::cli {
 namespace {
 
-/// The fix boxes of the window, in child order.
-std::vector<const design::Control*> FixBoxes() {
-  std::vector<const design::Control*> boxes;
-  for (const design::Control& control : design::kControls) {
-    if (control.parent == "grpSpecific") boxes.push_back(&control);
+/// getopt_long's value for each option; beyond any character, except -h.
+enum OptionId : int {
+  kHelpId = 'h',
+  kAllId = 256,
+  kNoFixesId,
+  kFixesId,
+  kBackupId,
+  kNoBackupId,
+  kOutputId,
+  kCheckId,
+  kVersionId,
+};
+
+constexpr option kLongOptions[] = {
+    {"all", no_argument, nullptr, kAllId},
+    {"no-fixes", no_argument, nullptr, kNoFixesId},
+    {"fixes", required_argument, nullptr, kFixesId},
+    {"backup", no_argument, nullptr, kBackupId},
+    {"no-backup", no_argument, nullptr, kNoBackupId},
+    {"output", required_argument, nullptr, kOutputId},
+    {"check", no_argument, nullptr, kCheckId},
+    {"help", no_argument, nullptr, kHelpId},
+    {"version", no_argument, nullptr, kVersionId},
+    {nullptr, 0, nullptr, 0},
+};
+
+/// Leading ':': a missing argument is told apart from an unknown option.
+constexpr const char* kShortOptions = ":h";
+
+const option* OptionById(int id) {
+  for (const option& o : kLongOptions) {
+    if (o.name && o.val == id) return &o;
   }
-  return boxes;
+  return nullptr;
 }
 
 std::string Lower(std::string text) {
@@ -23,35 +54,73 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::vector<std::string> ParseFixList(const std::string& list) {
-  std::vector<std::string> keys;
+std::string FixNames(std::string_view separator) {
+  std::string names;
+  for (std::string_view key : kFixKeys) {
+    if (!names.empty()) names += separator;
+    names += key;
+  }
+  return names;
+}
+
+/// Adds the comma-separated fixes of `list` to `keys`, each once.
+void AddFixes(const std::string& list, std::vector<std::string>& keys) {
+  if (list.empty()) return;
   std::size_t start = 0;
-  while (start <= list.size() && !list.empty()) {
-    std::size_t comma = std::min(list.find(',', start), list.size());
-    std::string key = Lower(list.substr(start, comma - start));
-    const auto boxes = FixBoxes();
-    bool known = std::any_of(boxes.begin(), boxes.end(),
-                             [&](const design::Control* box) { return box->hint == key; });
-    if (!known) throw UsageError("unknown fix '" + key + "'");
-    keys.push_back(key);
+  for (;;) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string key = Lower(list.substr(start, comma - start));
+    if (std::find(kFixKeys.begin(), kFixKeys.end(), key) == kFixKeys.end()) {
+      throw UsageError("unknown fix '" + key + "' (the fixes: " + FixNames(", ") + ")");
+    }
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    if (comma == list.size()) return;
     start = comma + 1;
   }
-  return keys;
 }
 
-/// The value of an option given as "--name VALUE" or "--name=VALUE".
-std::string OptionValue(const std::vector<std::string>& args, std::size_t& i,
-                        const std::string& name, const char* what) {
-  const std::string& arg = args[i];
-  if (arg == name) {
-    if (i + 1 >= args.size()) throw UsageError(name + " needs a " + what);
-    return args[++i];
+/// What getopt_long could not read, in one line. Both C libraries mark the
+/// same cases (an unknown or ambiguous option, a missing argument, an
+/// argument where none is taken) in slightly different ways; the text is
+/// told from the option and the argument itself, so it is the same on both.
+std::string GetoptProblem(int result, int optionId, const char* argument) {
+  if (optionId > 0 && optionId < 256) {
+    return "invalid option -- '" + std::string(1, static_cast<char>(optionId)) + "'";
   }
-  return arg.substr(name.size() + 1);
+  const std::string text = argument ? argument : "";
+  const bool hasValue = text.find('=') != std::string::npos;
+  if (const option* known = OptionById(optionId)) {
+    const std::string option = std::string("--") + known->name;
+    if (known->has_arg == no_argument && hasValue) {
+      return "option '" + option + "' doesn't allow an argument";
+    }
+    return "option '" + option + "' requires an argument";
+  }
+  if (!text.starts_with("--")) {
+    return result == ':' ? "an option requires an argument" : "invalid option '" + text + "'";
+  }
+  const std::string name = text.substr(2, hasValue ? text.find('=') - 2 : std::string::npos);
+  std::string matches;
+  for (const option& o : kLongOptions) {
+    if (o.name && std::string_view(o.name).starts_with(name)) {
+      matches += std::string(" '--") + o.name + "'";
+    }
+  }
+  if (!name.empty() && !matches.empty() && matches.find(' ', 1) != std::string::npos) {
+    return "option '" + text + "' is ambiguous; possibilities:" + matches;
+  }
+  return "unrecognized option '" + text + "'";
 }
 
-bool IsOption(const std::string& arg, const std::string& name) {
-  return arg == name || arg.starts_with(name + "=");
+/// Keeps one choice of a group of exclusive options; the same choice again is no conflict.
+template <typename T>
+void Choose(std::optional<T>& slot, T value, const std::string& option,
+            std::optional<std::string>& chosenBy) {
+  if (slot && *slot != value) {
+    throw UsageError("option '" + option + "' conflicts with '" + *chosenBy + "'");
+  }
+  slot = value;
+  chosenBy = option;
 }
 
 /// Refuses the combinations that make no sense together.
@@ -67,54 +136,130 @@ void CheckCombinations(const Options& options, bool modeGiven) {
   }
 }
 
-/// Keeps one choice of a group of exclusive options.
-template <typename T>
-void Choose(std::optional<T>& slot, T value, const std::string& option) {
-  if (slot && *slot != value) throw UsageError("conflicting option " + option);
-  slot = value;
-}
+/// The options as the C library reads them: the program's name first, and
+/// writable strings, which getopt_long may reorder.
+class Argv {
+ public:
+  explicit Argv(const std::vector<std::string>& args) : words_{kProgramName} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (std::string& word : words_) pointers_.push_back(word.data());
+    pointers_.push_back(nullptr);
+  }
+  int Count() const { return static_cast<int>(words_.size()); }
+  char** Get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
 
 }  // namespace
 
+std::string HelpText() {
+  return std::string(
+             "Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]\n"
+             "  or:  quillane-cli [MODE]... --output=FILE [ROM]\n"
+             "  or:  quillane-cli --check [ROM]\n"
+             "Patch the ROM image ROM in place with the translation and the fixes built into\n"
+             "this program, asking first whether to keep a backup; or write the patched\n"
+             "image to another file; or report what ROM is and which patches it holds.\n"
+             "\n"
+             "MODE is one of these, at most (--all when none is given):\n"
+             "      --all            apply the translation and all available fixes\n"
+             "      --no-fixes       apply the translation alone\n"
+             "      --fixes=LIST     apply only the fixes in LIST, comma-separated, out of\n"
+             "                         ") +
+         FixNames(", ") +
+         " (an empty LIST:\n"
+         "                         none); given again, its fixes are added\n"
+         "\n"
+         "Backup (one at most; asked on the terminal when neither is given):\n"
+         "      --backup         save ROM.BAK before patching\n"
+         "      --no-backup      patch without a backup\n"
+         "\n"
+         "Other options:\n"
+         "      --output=FILE    leave ROM untouched and write the patched image to FILE\n"
+         "                         (no backup option beside it)\n"
+         "      --check          report what ROM is and which patches it holds, changing\n"
+         "                         nothing (no other option beside it)\n"
+         "  -h, --help           show this help and exit\n"
+         "      --version        show the version and exit\n"
+         "\n"
+         "ROM defaults to ff6.smc in the working directory and is used exactly as given.\n"
+         "Options may be abbreviated as long as they stay unique; -- ends the options.\n"
+         "An option given twice counts once, except --fixes; two modes, --backup with\n"
+         "--no-backup, two ROMs, two different FILEs, and --check or --output beside an\n"
+         "option they exclude are usage errors. --help and --version win over the rest.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  patched, or the report, the help or the version printed\n"
+         "  1  ROM is missing, the run failed or was cancelled, or the output could not\n"
+         "     be written\n"
+         "  2  a usage error, reported before anything is touched\n";
+}
+
 Options ParseOptions(const std::vector<std::string>& args) {
+  Argv argv(args);
   Options options;
   std::optional<Mode> mode;
-  std::optional<std::string> rom;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-      if (rom) throw UsageError("more than one ROM given");
-      rom = arg;
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--all") {
-      Choose(mode, Mode::All, arg);
-    } else if (arg == "--no-fixes") {
-      Choose(mode, Mode::NoFixes, arg);
-    } else if (IsOption(arg, "--fixes")) {
-      Choose(mode, Mode::Specific, "--fixes");
-      options.fixes = ParseFixList(OptionValue(args, i, "--fixes", "LIST"));
-    } else if (IsOption(arg, "--output")) {
-      if (!options.output.empty()) throw UsageError("more than one --output given");
-      options.output = OptionValue(args, i, "--output", "FILE");
-      if (options.output.empty()) throw UsageError("--output needs a FILE");
-    } else if (arg == "--check") {
-      options.check = true;
-    } else if (arg == "--backup") {
-      Choose(options.backup, TAnswer::Yes, arg);
-    } else if (arg == "--no-backup") {
-      Choose(options.backup, TAnswer::No, arg);
-    } else if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--version") {
-      options.version = true;
-    } else {
-      throw UsageError("unknown option " + arg);
+  std::optional<std::string> modeBy, backupBy;
+  // The first problem found; --help or --version given anywhere wins over it.
+  std::optional<std::string> problem;
+  optind = 0;  // Start afresh: both C libraries then read a new argument vector.
+  opterr = 0;  // The problems are told in one line here, the same on every system.
+  for (;;) {
+    const int id = getopt_long(argv.Count(), argv.Get(), kShortOptions, kLongOptions, nullptr);
+    if (id == -1) break;
+    try {
+      switch (id) {
+        case kAllId:
+          Choose(mode, Mode::All, "--all", modeBy);
+          break;
+        case kNoFixesId:
+          Choose(mode, Mode::NoFixes, "--no-fixes", modeBy);
+          break;
+        case kFixesId:
+          Choose(mode, Mode::Specific, "--fixes", modeBy);
+          AddFixes(optarg, options.fixes);
+          break;
+        case kBackupId:
+          Choose(options.backup, TAnswer::Yes, "--backup", backupBy);
+          break;
+        case kNoBackupId:
+          Choose(options.backup, TAnswer::No, "--no-backup", backupBy);
+          break;
+        case kOutputId:
+          if (*optarg == '\0') throw UsageError("option '--output' needs a FILE");
+          if (!options.output.empty() && options.output != optarg) {
+            throw UsageError("option '--output' is given two different files");
+          }
+          options.output = optarg;
+          break;
+        case kCheckId:
+          options.check = true;
+          break;
+        case kHelpId:
+          options.help = true;
+          break;
+        case kVersionId:
+          options.version = true;
+          break;
+        default:  // '?' or ':'
+          throw UsageError(GetoptProblem(id, optopt, argv.Get()[optind - 1]));
+      }
+    } catch (const UsageError& error) {
+      if (!problem) problem = error.what();
     }
   }
+  if (options.help || options.version) return options;
+  if (problem) throw UsageError(*problem);
+  const int operands = argv.Count() - optind;
+  if (operands > 1) {
+    throw UsageError("more than one ROM given: '" + std::string(argv.Get()[optind]) + "', '" +
+                     argv.Get()[optind + 1] + "'");
+  }
+  if (operands == 1) options.rom = argv.Get()[optind];
   options.mode = mode.value_or(Mode::All);
-  if (rom) options.rom = *rom;
   CheckCombinations(options, mode.has_value());
   return options;
 }
@@ -125,10 +270,10 @@ TRunState RunStateFor(const Options& options) {
   state.OutputName = options.output;
   state.AllChecked = options.mode == Mode::All;
   state.SpecificChecked = options.mode == Mode::Specific;
-  for (const design::Control* box : FixBoxes()) {
-    bool checked =
-        std::find(options.fixes.begin(), options.fixes.end(), box->hint) != options.fixes.end();
-    state.Fixes.push_back({checked, std::string(box->hint)});
+  for (std::string_view key : kFixKeys) {
+    const bool checked =
+        std::find(options.fixes.begin(), options.fixes.end(), key) != options.fixes.end();
+    state.Fixes.push_back({checked, std::string(key)});
   }
   return state;
 }

@@ -1,4 +1,7 @@
-// The command line of quillane-cli.
+// The command line of quillane-cli, read with the C library's getopt_long
+// (glibc on Linux, the mingw-w64 runtime on Windows): long options with
+// `--opt=value` or `--opt value`, unique abbreviations, operands anywhere
+// and `--` ending the options.
 #pragma once
 
 #include <optional>
@@ -10,7 +13,7 @@
 
 namespace quillane::cli {
 
-/// A command line that can't be carried out; the message says why.
+/// A command line that can't be carried out; the message says why, in one line.
 class UsageError : public Exception {
  public:
   using Exception::Exception;
@@ -21,7 +24,7 @@ enum class Mode { All, NoFixes, Specific };
 /// What the command line asks for.
 struct Options {
   Mode mode = Mode::All;
-  std::vector<std::string> fixes;  ///< With Mode::Specific: the keys given, lower case.
+  std::vector<std::string> fixes;  ///< With Mode::Specific: the keys given, lower case, each once.
   std::optional<TAnswer> backup;   ///< Unset: ask on the terminal.
   std::string rom = "ff6.smc";
   bool check = false;  ///< Report what ROM is; change nothing.
@@ -30,30 +33,34 @@ struct Options {
   bool version = false;
 };
 
-inline constexpr const char* kUsage =
-    "usage: quillane-cli [--all | --no-fixes | --fixes LIST] [--backup | --no-backup] [ROM]\n"
-    "       quillane-cli [--all | --no-fixes | --fixes LIST] --output FILE [ROM]\n"
-    "       quillane-cli --check [ROM]\n"
-    "  --all          apply the translation and all available fixes (the default)\n"
-    "  --no-fixes     apply the translation alone\n"
-    "  --fixes LIST   apply only the fixes in LIST, comma-separated, out of\n"
-    "                 cayenne, equip, evade, ripple, vanish (empty: none)\n"
-    "  --backup       save ROM.BAK before patching\n"
-    "  --no-backup    patch without a backup\n"
-    "  --output FILE  patch a copy of ROM into FILE, leaving ROM untouched\n"
-    "  --check        report what ROM is and which patches it holds; change nothing\n"
-    "  ROM            the image to patch in place (default: ff6.smc)\n"
-    "  --help, --version\n";
+inline constexpr const char* kProgramName = "quillane-cli";
 
-inline constexpr const char* kVersionText = "Quillane 1.2";
+/// The line after a usage error.
+inline constexpr const char* kTryHelp = "Try 'quillane-cli --help' for more information.";
 
-/// Reads the arguments (without the program's name). Throws UsageError,
-/// also for --check beside a mode, backup or --output option, and for
-/// --output beside a backup option or naming ROM itself.
+/// What --version prints: the program, its package and version, then the
+/// copyright and the license.
+inline constexpr const char* kVersionText =
+    "quillane-cli (Quillane) 1.2\n"
+    "Copyright (C) 2026 the Quillane developers\n"
+    "License MIT: see the LICENSE file that comes with Quillane.\n"
+    "Quillane is free software: you may use, change and pass it on.\n"
+    "It comes with no warranty, as far as the law allows.\n";
+
+/// What --help prints: the synopsis, what the program does, every option,
+/// the default ROM, the rule for repeated options and the exit statuses.
+std::string HelpText();
+
+/// Reads the arguments (without the program's name). --help, then
+/// --version, win over everything else, errors included. Otherwise throws
+/// UsageError for an unknown, ambiguous or malformed option, an unknown
+/// fix, two modes, --backup with --no-backup, two ROMs or two different
+/// FILEs, --check beside a mode, backup or --output option, and --output
+/// beside a backup option or naming ROM itself.
 Options ParseOptions(const std::vector<std::string>& args);
 
-/// The window state the options stand for: the fix boxes of the window's
-/// design, checked as the options say.
+/// The window state the options stand for: one fix box per fix of the
+/// patch set, checked as the options say.
 TRunState RunStateFor(const Options& options);
 
 }  // namespace quillane::cli

@@ -1,7 +1,7 @@
 # What Quillane ships, made with CPack:
 #   a native build: a Debian package (cpack -G DEB) with both programs, the
-#     desktop entry, icon, AppStream metainfo, manual pages, copyright and
-#     changelog;
+#     desktop entry, icon, AppStream metainfo, manual pages, the bash
+#     completion of quillane-cli, copyright and changelog;
 #   a Windows build: a portable zip (cpack -G ZIP), one folder Quillane-<version>/
 #     with Quillane.exe, quillane-cli.exe, readme.txt and LICENSE.txt.
 # The version is the project's; scripts/package makes both. Every folder and
@@ -102,18 +102,14 @@ else()
   set(_pages "${PROJECT_BINARY_DIR}/quillane.1")
   configure_file("${QUILLANE_PACKAGING_DIR}/quillane.1.in" "${PROJECT_BINARY_DIR}/quillane.1" @ONLY)
   if(QUILLANE_HELP2MAN AND EXISTS "${QUILLANE_HELP2MAN}")
-    # help2man takes the synopsis from a first line that starts "Usage:", as
-    # GNU programs print it; quillane-cli's own starts "usage:".
-    set(_help_reader "${PROJECT_BINARY_DIR}/man/quillane-cli")
-    file(GENERATE OUTPUT "${_help_reader}"
-         CONTENT "#!/bin/sh\n\"$<TARGET_FILE:quillane-cli>\" \"$@\" | sed '1s/^usage:/Usage:/'\n"
-         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+    # help2man reads --help (the synopsis, options and exit statuses) and
+    # --version (name, version, copyright) as GNU programs print them.
     set(_cli_page "${PROJECT_BINARY_DIR}/quillane-cli.1")
     add_custom_command(OUTPUT "${_cli_page}"
       COMMAND "${QUILLANE_HELP2MAN}" --no-info --section 1
               --include "${QUILLANE_PACKAGING_DIR}/quillane-cli.h2m"
-              --output "${_cli_page}" "${_help_reader}"
-      DEPENDS quillane-cli "${_help_reader}" "${QUILLANE_PACKAGING_DIR}/quillane-cli.h2m"
+              --output "${_cli_page}" "$<TARGET_FILE:quillane-cli>"
+      DEPENDS quillane-cli "${QUILLANE_PACKAGING_DIR}/quillane-cli.h2m"
       VERBATIM)
     list(APPEND _pages "${_cli_page}")
   else()
@@ -143,6 +139,9 @@ install it (apt-get install help2man, or scripts/install-deps package) and confi
                 "${QUILLANE_PACKAGING_DIR}/copyright" DESTINATION "${_doc}")
   install(FILES "${QUILLANE_PACKAGING_DIR}/${QUILLANE_APPSTREAM_ID}.metainfo.xml"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+  # Loaded by bash-completion when quillane-cli is first completed.
+  install(FILES "${QUILLANE_PACKAGING_DIR}/quillane-cli.bash-completion"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME quillane-cli)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -10,8 +10,11 @@ std::vector<std::uint8_t> BuiltinPatchSet::Load(const std::string& name) const {
 }
 
 const std::vector<std::string>& BuiltinPatchKeys() {
-  static const std::vector<std::string> keys = {"main",   "all",    "cayenne", "equip",
-                                                "evade",  "ripple", "vanish"};
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> all = {"main", "all"};
+    all.insert(all.end(), kFixKeys.begin(), kFixKeys.end());
+    return all;
+  }();
   return keys;
 }
 

@@ -18,6 +18,11 @@ inline constexpr std::string_view kPatchResourceType = "IPS";
 inline constexpr std::array<std::string_view, 7> kPatchNames = {
     "MAIN", "ALL", "CAYENNE", "EQUIP", "EVADE", "RIPPLE", "VANISH"};
 
+/// The keys of the five optional fixes, in the order of the window's boxes
+/// and of a run: what "Only specific fixes" and `--fixes` choose from.
+inline constexpr std::array<std::string_view, 5> kFixKeys = {"cayenne", "equip", "evade",
+                                                             "ripple", "vanish"};
+
 /// The patch keys in the order a run applies them: main, all, then the
 /// five fixes in the order of the window's boxes.
 const std::vector<std::string>& BuiltinPatchKeys();

@@ -4,6 +4,8 @@
 
 #include "cli/console_dialogs.h"
 #include "cli/options.h"
+#include "patchset/patchset.h"
+#include "ui/window_design.h"
 
 namespace quillane::cli {
 namespace {
@@ -29,6 +31,101 @@ TEST(CliOptions, EachModeGivesTheKeysOfTheWindowsMode) {
     EXPECT_EQ(PatchKeys(state), c.keys) << ::testing::PrintToString(c.args);
     EXPECT_EQ(state.Fixes.size(), 5u);
   }
+}
+
+TEST(CliOptions, TheFixesAreThePatchSetsAndTheWindowHasABoxForEach) {
+  std::vector<std::string> hints;
+  for (const design::Control& control : design::kControls) {
+    if (control.parent == "grpSpecific") hints.emplace_back(control.hint);
+  }
+  EXPECT_EQ(hints, std::vector<std::string>(kFixKeys.begin(), kFixKeys.end()));
+  std::vector<std::string> boxes;
+  for (const TFixBox& box : RunStateFor(ParseOptions({})).Fixes) boxes.push_back(box.Hint);
+  EXPECT_EQ(boxes, hints);
+}
+
+TEST(CliOptions, ReadsOptionsAsGnuToolsDo) {
+  const KeysCase cases[] = {
+      // A repeated --fixes adds its fixes; one named twice counts once.
+      {{"--fixes", "cayenne", "--fixes", "equip"}, {"cayenne", "equip"}},
+      {{"--fixes=vanish", "--fixes", "", "--fixes=vanish,evade"}, {"evade", "vanish"}},
+      // Unique abbreviations, with the value joined by '=' or following.
+      {{"--fix", "ripple"}, {"ripple"}},
+      {{"--f=equip", "--no-b"}, {"equip"}},
+      {{"--no-f"}, {"main"}},
+      {{"--a"}, {"main", "all"}},
+      // Operands anywhere among the options.
+      {{"x.smc", "--no-fixes"}, {"main"}},
+  };
+  for (const KeysCase& c : cases) {
+    EXPECT_EQ(PatchKeys(RunStateFor(ParseOptions(c.args))), c.keys)
+        << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(ParseOptions({"--f=equip", "--no-b"}).backup, TAnswer::No);
+  EXPECT_EQ(ParseOptions({"x.smc", "--no-fixes"}).rom, "x.smc");
+  EXPECT_EQ(ParseOptions({"--out", "o.smc", "--", "-x"}).output, "o.smc");
+  EXPECT_EQ(ParseOptions({"--out", "o.smc", "--", "-x"}).rom, "-x");
+  EXPECT_EQ(ParseOptions({"--no-backup", "-"}).rom, "-");
+  EXPECT_EQ(ParseOptions({"--ch"}).check, true);
+}
+
+TEST(CliOptions, HelpAndVersionWinOverEverythingElse) {
+  const std::vector<std::vector<std::string>> helps = {
+      {"--help", "--check", "--all"}, {"--bogus", "--help"}, {"--all", "--no-fixes", "-h"},
+      {"--he"}, {"a.smc", "b.smc", "--help", "--version"}};
+  for (const auto& args : helps) {
+    EXPECT_TRUE(ParseOptions(args).help) << ::testing::PrintToString(args);
+  }
+  EXPECT_TRUE(ParseOptions({"--backup", "--no-backup", "--vers"}).version);
+  EXPECT_TRUE(ParseOptions({"--fixes", "speed", "--version"}).version);
+}
+
+TEST(CliOptions, EachUsageErrorIsOneLineNamingTheProblem) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus=1'"},
+      {{"--no"}, "option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'"},
+      {{"--all=yes"}, "option '--all' doesn't allow an argument"},
+      {{"--ch=x"}, "option '--check' doesn't allow an argument"},
+      {{"--fixes"}, "option '--fixes' requires an argument"},
+      {{"--backup", "--out"}, "option '--output' requires an argument"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"--fixes", "cayenne,speed"},
+       "unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)"},
+      {{"--all", "--fixes", "equip"}, "option '--fixes' conflicts with '--all'"},
+      {{"--backup", "--no-backup"}, "option '--no-backup' conflicts with '--backup'"},
+      {{"--output", "a", "--output=b"}, "option '--output' is given two different files"},
+      {{"a.smc", "b.smc"}, "more than one ROM given: 'a.smc', 'b.smc'"},
+      // The first problem is the one told.
+      {{"--bogus", "--all", "--no-fixes"}, "unrecognized option '--bogus'"},
+  };
+  for (const auto& [args, message] : cases) {
+    try {
+      ParseOptions(args);
+      ADD_FAILURE() << ::testing::PrintToString(args) << " was taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), message) << ::testing::PrintToString(args);
+    }
+  }
+  // The same parse again reads afresh: nothing is left of the last one.
+  EXPECT_EQ(ParseOptions({"--no-fixes"}).mode, Mode::NoFixes);
+}
+
+TEST(CliOptions, HelpNamesEveryOptionTheDefaultRomAndTheExitStatuses) {
+  const std::string help = HelpText();
+  EXPECT_EQ(help.rfind("Usage: quillane-cli ", 0), 0u);
+  for (const char* text : {"--all ", "--no-fixes ", "--fixes=LIST ", "--backup ", "--no-backup ",
+                           "--output=FILE ", "--check ", "-h, --help ", "--version ",
+                           "cayenne, equip, evade, ripple, vanish", "ff6.smc", "Exit status:",
+                           "\n  0 ", "\n  1 ", "\n  2 ", "given again, its fixes are added"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_EQ(std::string(kVersionText).substr(0, std::string(kVersionText).find('\n')),
+            "quillane-cli (Quillane) 1.2");
 }
 
 TEST(CliOptions, TheRomDefaultsToFf6SmcAndIsKeptExactly) {
@@ -91,8 +188,11 @@ TEST(ConsoleDialogs, PrintsEachMessageOnOneLineOfItsStream) {
   dialogs.NoteHeaderless();
   dialogs.ShowInformation("ff6.smc patched succesfully");
   dialogs.ShowError("Patch unsuccessful: Cannot open file ff6.smc");
+  dialogs.ShowInformation("Rom file does not exist!");  // The error a run ends with.
   EXPECT_EQ(out.str(), "No copier header: patched 512 bytes lower.\nff6.smc patched succesfully\n");
-  EXPECT_EQ(err.str(), "Patch unsuccessful: Cannot open file ff6.smc\n");
+  EXPECT_EQ(err.str(),
+            "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc\n"
+            "quillane-cli: Rom file does not exist!\n");
 }
 
 TEST(ConsoleDialogs, AsksUntilItGetsAnAnswer) {
@@ -105,7 +205,9 @@ TEST(ConsoleDialogs, AsksUntilItGetsAnAnswer) {
     std::ostringstream out, err;
     ConsoleDialogs dialogs(std::nullopt, in, out, err);
     EXPECT_EQ(dialogs.Confirm("Do you want to save a backup?"), answer) << typed;
-    EXPECT_EQ(out.str().rfind("Do you want to save a backup? [Y/n/c] ", 0), 0u);
+    // On the terminal, as other commands ask: standard output may be a file.
+    EXPECT_EQ(err.str().rfind("Do you want to save a backup? [Y/n/c] ", 0), 0u);
+    EXPECT_EQ(out.str(), "");
   }
 }
 

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 
 #include "cli/image_check.h"
+#include "cli/options.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
@@ -25,8 +27,9 @@ using test::WriteAll;
 using test::kHeaderedSize;
 
 struct Outcome {
-  int status = -1;
+  int status = -1;  ///< The exit status; -1 when a signal ended the program.
   std::string out, err;
+  int signal = 0;  ///< The signal that ended it, if one did.
 };
 
 std::string Slurp(int fd) {
@@ -60,6 +63,7 @@ Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> arg
   ::waitpid(pid, &status, 0);
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   int out = ::open(outPath.c_str(), O_RDONLY), err = ::open(errPath.c_str(), O_RDONLY);
   outcome.out = Slurp(out), outcome.err = Slurp(err);
   ::close(out), ::close(err);
@@ -80,6 +84,27 @@ Bytes Patched(const test::TempDir& dir, const Bytes& image, std::vector<std::str
   return result;
 }
 
+/// The first word of what a shell command prints.
+std::string Shell(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[256];
+    if (std::fgets(line, sizeof line, pipe)) text = line;
+    ::pclose(pipe);
+  }
+  return text.substr(0, text.find_first_of(" \n"));
+}
+
+/// The note a run prints before patching `name` in `folder`, an image with
+/// a copier header that IMAGES does not list; its SHA-1 computed apart.
+std::string NoteFor(const std::filesystem::path& folder, const std::string& name) {
+  const std::string sha1 = Shell("tail -c +513 '" + (folder / name).string() + "' | sha1sum");
+  return "quillane-cli: note: " + name + " is not an image these patches are made for (SHA-1 " +
+         sha1 + "); 'quillane-cli --check' tells more\n";
+}
+
+constexpr const char* kTryHelp = "Try 'quillane-cli --help' for more information.\n";
+
 class CliProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteAll(rom, image); }
@@ -89,10 +114,11 @@ class CliProgramTest : public ::testing::Test {
 };
 
 TEST_F(CliProgramTest, PatchesFf6SmcInTheWorkingFolderWithABackup) {
+  const std::string note = NoteFor(dir.path(), "ff6.smc");  // The pattern is no known image.
   Outcome run = RunCli(dir.path(), {"--all", "--backup"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "ff6.smc patched succesfully\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, note);
   EXPECT_EQ(ReadAll(rom + ".BAK"), image);
   EXPECT_EQ(ReadAll(rom), Patched(dir, image, {"main", "all"}));
 }
@@ -116,13 +142,14 @@ TEST_F(CliProgramTest, EachModeAppliesItsPatches) {
 TEST_F(CliProgramTest, FailuresExitWithOneAndSayWhyOnStandardError) {
   Outcome missing = RunCli(dir.path(), {"--no-backup", "none.smc"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "Rom file does not exist!\n");
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "quillane-cli: Rom file does not exist!\n");
 
   std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(rom);
   Outcome locked = RunCli(dir.path(), {"--backup"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "Patch unsuccessful: Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err, "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc\n");
   holder.reset();
   EXPECT_EQ(ReadAll(rom), image);
 }
@@ -133,7 +160,11 @@ TEST_F(CliProgramTest, UsageErrorsExitWithTwoBeforeTouchingAnything) {
   for (const auto& args : cases) {
     Outcome run = RunCli(dir.path(), args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(run.err.find("usage: quillane-cli"), std::string::npos);
+    // One line naming the problem, then the hint.
+    EXPECT_EQ(run.err.rfind("quillane-cli: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - std::string(kTryHelp).size() - 1) << run.err;
+    EXPECT_TRUE(run.err.ends_with(kTryHelp)) << run.err;
+    EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadAll(rom), image);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
@@ -142,10 +173,12 @@ TEST_F(CliProgramTest, UsageErrorsExitWithTwoBeforeTouchingAnything) {
 TEST_F(CliProgramTest, HelpAndVersion) {
   Outcome version = RunCli(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, "Quillane 1.2\n");
+  EXPECT_EQ(version.out, cli::kVersionText);
+  EXPECT_EQ(version.out.rfind("quillane-cli (Quillane) 1.2\nCopyright (C) ", 0), 0u);
   Outcome help = RunCli(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: quillane-cli", 0), 0u);
+  EXPECT_EQ(help.out, cli::HelpText());
+  EXPECT_EQ(help.out.rfind("Usage: quillane-cli", 0), 0u);
 }
 
 TEST_F(CliProgramTest, AnImageWithoutHeaderComesOutAsTheHeaderedOneLessItsHeader) {
@@ -154,6 +187,7 @@ TEST_F(CliProgramTest, AnImageWithoutHeaderComesOutAsTheHeaderedOneLessItsHeader
   Outcome run = RunCli(dir.path(), {"--all", "--no-backup"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "No copier header: patched 512 bytes lower.\nff6.smc patched succesfully\n");
+  EXPECT_NE(run.err.find("quillane-cli: note: ff6.smc is not an image"), std::string::npos);
   const Bytes headered = Patched(dir, image, {"main", "all"});
   EXPECT_EQ(ReadAll(rom), Bytes(headered.begin() + 512, headered.end()));
 }
@@ -163,17 +197,6 @@ void MakeStandIn(const std::string& path, bool headerless = false) {
   const std::string command = std::string(QUILLANE_MAKE_IMAGE_PATH) +
                               (headerless ? " --headerless '" : " '") + path + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-/// The first line of what a shell command prints.
-std::string Shell(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char line[256];
-    if (std::fgets(line, sizeof line, pipe)) text = line;
-    ::pclose(pipe);
-  }
-  return text.substr(0, text.find_first_of(" \n"));
 }
 
 std::string Report(const std::string& file, std::size_t size, const std::string& layout,
@@ -216,7 +239,10 @@ TEST_F(CliProgramTest, CheckNamesTheStandInAndChangesNothing) {
   const Outcome patched = RunCli(dir.path(), {"--check", "ff6.smc"});
   EXPECT_EQ(patched.status, 0);
   const std::string patchedSha1 = Shell("tail -c +513 '" + rom + "' | sha1sum");
-  EXPECT_NE(patched.out.find("sha1: " + patchedSha1 + "\nimage: unknown\nmain: applied\n"),
+  // IMAGES lists the results too, so the patched image is named.
+  EXPECT_NE(patched.out.find("sha1: " + patchedSha1 +
+                             "\nimage: Quillane stand-in image, all fixes applied, with copier "
+                             "header\nmain: applied\n"),
             std::string::npos)
       << patched.out;
   EXPECT_NE(patched.out.find("vanish: applied\n"), std::string::npos);
@@ -256,14 +282,14 @@ TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   Outcome locked = RunCli(dir.path(), {"--check"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err, "quillane-cli: Cannot open file ff6.smc\n");
 }
 
 TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
   Outcome missing = RunCli(dir.path(), {"--check", "none.smc"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "Rom file does not exist!\n");
+  EXPECT_EQ(missing.err, "quillane-cli: Rom file does not exist!\n");
 }
 
 TEST_F(CliProgramTest, CheckRefusesAFileTooSmallToBeAnImage) {
@@ -273,7 +299,8 @@ TEST_F(CliProgramTest, CheckRefusesAFileTooSmallToBeAnImage) {
     Outcome check = RunCli(dir.path(), {"--check"});
     EXPECT_EQ(check.status, 1) << size;
     EXPECT_EQ(check.out, "");
-    EXPECT_EQ(check.err, "ff6.smc is not a ROM image (" + std::to_string(size) + " bytes)\n");
+    EXPECT_EQ(check.err,
+              "quillane-cli: ff6.smc is not a ROM image (" + std::to_string(size) + " bytes)\n");
     EXPECT_EQ(ReadAll(rom).size(), size);
   }
   WriteAll(rom, test::Pattern(32768, 3));  // One whole bank is an image.
@@ -340,7 +367,8 @@ TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {
 
   Outcome missing = RunCli(dir.path(), {"--output", "out.smc", "none.smc"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "Rom file does not exist!\n");
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "quillane-cli: Rom file does not exist!\n");
 }
 
 TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
@@ -355,18 +383,21 @@ TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
   for (const auto& args : cases) {
     Outcome run = RunCli(dir.path(), args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(run.err.find("usage: quillane-cli"), std::string::npos);
+    EXPECT_TRUE(run.err.ends_with(kTryHelp)) << run.err;
   }
   EXPECT_EQ(ReadAll(rom), image);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "link.smc"}));
 }
 
-/// Runs quillane-cli on a terminal in `folder`, typing `typed` at its prompt.
-Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string& typed) {
+/// Runs quillane-cli on a terminal in `folder`, typing `typed` at its
+/// prompt; standard output goes to the file `log` when one is named.
+Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string& typed,
+                         const std::string& log = "") {
   int master = -1;
   pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
   if (pid == 0) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (!log.empty()) ::dup2(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     ::execl(QUILLANE_CLI_PATH, QUILLANE_CLI_PATH, "--all", static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -394,6 +425,192 @@ TEST_F(CliProgramTest, AsksAboutTheBackupOnATerminal) {
   Outcome yes = RunCliOnTerminal(dir.path(), "\n");  // Enter means Yes.
   EXPECT_EQ(yes.status, 0);
   EXPECT_EQ(ReadAll(rom + ".BAK"), image);
+}
+
+TEST_F(CliProgramTest, TheQuestionIsAskedOnTheTerminalWhenOutputGoesToAFile) {
+  // quillane-cli ff6.smc > log: the question shows, the log holds the messages only.
+  const std::string log = dir.File("log");
+  Outcome run = RunCliOnTerminal(dir.path(), "n\n", log);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos) << run.out;
+  const Bytes logged = ReadAll(log);
+  EXPECT_EQ(std::string(logged.begin(), logged.end()), "ff6.smc patched succesfully\n");
+  EXPECT_FALSE(std::filesystem::exists(rom + ".BAK"));
+}
+
+/// What a command line must leave: the ROM as it was, or patched with keys.
+struct CommandCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out, err;
+  std::optional<std::vector<std::string>> patchedWith;  ///< Unset: ROM unchanged.
+  std::string romName = "ff6.smc";
+};
+
+TEST_F(CliProgramTest, CommandLinesAsAShellUserAndAScriptTypeThem) {
+  MakeStandIn(rom);  // A known image: no note before patching.
+  const Bytes standIn = ReadAll(rom);
+  const std::string usage = "quillane-cli: ";
+  const CommandCase cases[] = {
+      {{"--fixes", "cayenne", "--fixes", "equip", "--no-backup"}, 0,
+       "ff6.smc patched succesfully\n", "", std::vector<std::string>{"cayenne", "equip"}},
+      {{"--fix=vanish,ripple", "--no-b"}, 0, "ff6.smc patched succesfully\n", "",
+       std::vector<std::string>{"ripple", "vanish"}},
+      {{"ff6.smc", "--no-f", "--no-backup"}, 0, "ff6.smc patched succesfully\n", "",
+       std::vector<std::string>{"main"}},
+      {{"--no-backup", "--", "-x"}, 0, "-x patched succesfully\n", "",
+       std::vector<std::string>{"main", "all"}, "-x"},
+      {{"--help", "--check", "--all"}, 0, cli::HelpText(), "", std::nullopt},
+      {{"--bogus", "--he"}, 0, cli::HelpText(), "", std::nullopt},
+      {{"--no-backup", "--vers", "--backup"}, 0, cli::kVersionText, "", std::nullopt},
+      {{"--bogus"}, 2, "", usage + "unrecognized option '--bogus'\n" + kTryHelp, std::nullopt},
+      {{"--chec", "--all"}, 2, "",
+       usage + "--check reads ROM alone: no mode, backup or --output option\n" + kTryHelp,
+       std::nullopt},
+      {{"--no", "--backup"}, 2, "",
+       usage + "option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'\n" +
+           kTryHelp,
+       std::nullopt},
+      {{"--all", "--no-fixes", "--no-backup"}, 2, "",
+       usage + "option '--no-fixes' conflicts with '--all'\n" + kTryHelp, std::nullopt},
+      {{"--backup", "--no-backup"}, 2, "",
+       usage + "option '--no-backup' conflicts with '--backup'\n" + kTryHelp, std::nullopt},
+      {{"--fixes", "speed", "--no-backup"}, 2, "",
+       usage + "unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)\n" +
+           kTryHelp,
+       std::nullopt},
+      {{"--no-backup", "--fixes"}, 2, "",
+       usage + "option '--fixes' requires an argument\n" + kTryHelp, std::nullopt},
+      {{"--all=yes", "--no-backup"}, 2, "",
+       usage + "option '--all' doesn't allow an argument\n" + kTryHelp, std::nullopt},
+      {{"--no-backup", "-x"}, 2, "", usage + "invalid option -- 'x'\n" + kTryHelp, std::nullopt},
+      {{"--no-backup", "a.smc", "ff6.smc"}, 2, "",
+       usage + "more than one ROM given: 'a.smc', 'ff6.smc'\n" + kTryHelp, std::nullopt},
+      {{"--output=o.smc", "--output", "p.smc"}, 2, "",
+       usage + "option '--output' is given two different files\n" + kTryHelp, std::nullopt},
+      {{"--all"}, 2, "",
+       usage + "--backup or --no-backup is needed when input is not a terminal\n" + kTryHelp,
+       std::nullopt},
+      {{"--no-backup", "none.smc"}, 1, "", usage + "Rom file does not exist!\n", std::nullopt},
+  };
+  for (const CommandCase& c : cases) {
+    const std::string target = dir.File(c.romName);
+    WriteAll(target, standIn);
+    const Outcome run = RunCli(dir.path(), c.args);
+    const std::string args = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, c.status) << args;
+    EXPECT_EQ(run.out, c.out) << args;
+    EXPECT_EQ(run.err, c.err) << args;
+    EXPECT_EQ(ReadAll(target), c.patchedWith ? Patched(dir, standIn, *c.patchedWith) : standIn)
+        << args;
+    std::vector<std::string> names{"ff6.smc"};
+    if (c.romName != "ff6.smc") names.insert(names.begin(), c.romName);
+    EXPECT_EQ(dir.Names(), names) << args;  // No backup, no FILE, nothing else.
+    if (c.romName != "ff6.smc") std::filesystem::remove(target);
+  }
+}
+
+TEST_F(CliProgramTest, NotesBeforePatchingAnImageThePatchesAreNotMadeFor) {
+  // The pattern is no image IMAGES lists and holds no patch: one note, then the run.
+  const std::string note = NoteFor(dir.path(), "ff6.smc");
+  ASSERT_EQ(note.size(), std::string("quillane-cli: note: ff6.smc is not an image these patches "
+                                     "are made for (SHA-1 ); 'quillane-cli --check' tells more\n")
+                                 .size() + 40);
+  const std::pair<std::vector<std::string>, std::string> runs[] = {
+      {{"--no-backup"}, "ff6.smc patched succesfully\n"},
+      {{"--fixes", "equip", "--output", "out.smc"}, "out.smc patched succesfully\n"}};
+  for (const auto& [args, message] : runs) {
+    WriteAll(rom, image);
+    const Outcome run = RunCli(dir.path(), args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, message);
+    EXPECT_EQ(run.err, note) << ::testing::PrintToString(args);
+  }
+  // Patched already, wholly or in part: a second run, or one after a crash, says nothing more.
+  for (const char* mode : {"--all", "--fixes=equip"}) {
+    WriteAll(rom, image);
+    ASSERT_EQ(RunCli(dir.path(), {mode, "--no-backup"}).status, 0);
+    const Outcome again = RunCli(dir.path(), {"--all", "--no-backup"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "") << mode;
+  }
+  // The stand-in, clean or patched, is known.
+  for (const bool bare : {false, true}) {
+    MakeStandIn(rom, bare);
+    for (int i = 0; i < 2; ++i) {
+      const Outcome run = RunCli(dir.path(), {"--no-fixes", "--no-backup"});
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "") << bare << i;
+    }
+    const Outcome check = RunCli(dir.path(), {"--check"});
+    EXPECT_NE(check.out.find(std::string("image: Quillane stand-in image, translation only, ") +
+                             (bare ? "without" : "with") + " copier header\n"),
+              std::string::npos)
+        << check.out;
+  }
+}
+
+/// What quillane-cli's standard output is in a case of the table below.
+enum class StandardOut { Full, Closed, ClosedPipe };
+
+TEST_F(CliProgramTest, EveryLineIsWrittenOrTheRunSaysSo) {
+  MakeStandIn(rom);
+  const Bytes standIn = ReadAll(rom);
+  const std::string full = "quillane-cli: write error: No space left on device\n";
+  const std::string closed = "quillane-cli: write error: Bad file descriptor\n";
+  struct Case {
+    std::vector<std::string> args;
+    StandardOut out;
+    int status;
+    std::string err;
+    bool patched = false;
+  };
+  const Case cases[] = {
+      {{"--check"}, StandardOut::Full, 1, full},
+      {{"--help"}, StandardOut::Full, 1, full},
+      {{"--version"}, StandardOut::Full, 1, full},
+      // Patched, but its message lost: the run says so.
+      {{"--all", "--no-backup", "ff6.smc"}, StandardOut::Full, 1, full, true},
+      {{"--check"}, StandardOut::Closed, 1, closed},
+      {{"--help"}, StandardOut::Closed, 1, closed},
+      {{"--no-fixes", "--no-backup"}, StandardOut::Closed, 1, closed, true},
+      // Nothing to write: a closed standard output is no failure.
+      {{"--bogus"}, StandardOut::Closed, 2,
+       "quillane-cli: unrecognized option '--bogus'\n" + std::string(kTryHelp)},
+      {{"--no-backup", "none.smc"}, StandardOut::Closed, 1,
+       "quillane-cli: Rom file does not exist!\n"},
+  };
+  for (const Case& c : cases) {
+    WriteAll(rom, standIn);
+    const Outcome run = RunCli(dir.path(), c.args, [&] {
+      if (c.out == StandardOut::Full) ::dup2(::open("/dev/full", O_WRONLY), 1);
+      if (c.out == StandardOut::Closed) ::close(1);
+    });
+    const std::string args = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, c.status) << args;
+    EXPECT_EQ(run.err, c.err) << args;
+    EXPECT_EQ(ReadAll(rom) == standIn, !c.patched) << args;
+  }
+}
+
+TEST_F(CliProgramTest, AReaderThatWentAwayEndsItQuietly) {
+  MakeStandIn(rom);
+  for (const bool ignored : {false, true}) {  // SIGPIPE as most shells leave it, or ignored.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"--check"}}) {
+      int ends[2];
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);  // The reader went away before the first line.
+      const Outcome run = RunCli(dir.path(), args, [&] {
+        ::dup2(ends[1], 1);
+        ::close(ends[1]);
+        if (ignored) ::signal(SIGPIPE, SIG_IGN);
+      });
+      ::close(ends[1]);
+      EXPECT_EQ(run.signal, SIGPIPE) << ignored << ::testing::PrintToString(args);
+      EXPECT_EQ(run.err, "") << ignored;
+    }
+  }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ const std::string kVersion = QUILLANE_VERSION;
 TEST(Version, TitlesAndVersionTextNameTheProjectVersion) {
   EXPECT_EQ(design::kAppTitle, "Quillane " + kVersion);
   EXPECT_EQ(design::kForm.caption, "Tavrow Quillane " + kVersion);
-  EXPECT_EQ(std::string(cli::kVersionText), "Quillane " + kVersion);
+  const std::string version = cli::kVersionText;
+  EXPECT_EQ(version.substr(0, version.find('\n')), "quillane-cli (Quillane) " + kVersion);
 }
 
 TEST(Version, NoTextNamesAnotherVersion) {

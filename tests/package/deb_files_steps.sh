@@ -14,6 +14,10 @@ for size in "${icon_sizes[@]}"; do
 done
 cmp "$tree/usr/share/icons/hicolor/scalable/apps/quillane.svg" "$root/resources/quillane.svg" ||
   fail "the scalable icon is not resources/quillane.svg"
+# The packaged completion completes the packaged program: its table of
+# command lines, run on the files as installed.
+bash "$root/tests/cli_completion_test.sh" "$tree/usr/share/bash-completion/completions/quillane-cli" \
+  "$tree/usr/bin/quillane-cli" || fail "the bash completion in the package"
 
 {
   dpkg-deb --fsys-tarfile "$deb" | tar -tv

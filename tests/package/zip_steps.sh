@@ -50,8 +50,10 @@ else
       "($QUILLANE_WINE_BUILD) is copied into the unzipped folder and run in place of the zip's"
     cp "$QUILLANE_WINE_BUILD/quillane-cli.exe" "$cli"
   fi
-  (cd "$unzipped/$folder" && "$WINE" "$cli" --all --backup) >"$tmp/out" 2>&1 ||
-    fail "quillane-cli.exe failed: $(cat "$tmp/out")"
+  (cd "$unzipped/$folder" && "$WINE" "$cli" --all --backup) >"$tmp/out" 2>"$tmp/err" ||
+    fail "quillane-cli.exe failed: $(cat "$tmp/out" "$tmp/err")"
+  # Standard error holds the note that the random image is none the patches
+  # are made for (unless a patch stands in it by chance).
 fi
 [[ "$(tr -d '\r' <"$tmp/out")" == "ff6.smc patched succesfully" ]] ||
   fail "quillane-cli.exe said: $(cat "$tmp/out")"

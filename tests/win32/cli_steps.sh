@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quillane-cli.exe --check and --output under Wine, as a script would use
-# them, on the stand-in image written by make_image.exe. Called by
+# them, on the stand-in image written by make_image.exe; then its command
+# line, write errors and the note before an unknown image, as on Linux. Called by
 # scripts/test-win32 once Wine runs (scripts/wine-env sets WINE):
 #   tests/win32/cli_steps.sh BUILD
 # BUILD is the build folder whose programs run under Wine.
@@ -70,7 +71,8 @@ cmp "$work/ff6.smc" "$work/../stand-in.smc" || fail "--output changed ROM"
 cli --all --no-backup ff6.smc >/dev/null || fail "patching in place failed"
 cmp "$work/ff6.smc" "$work/patched.smc" || fail "--output differs from patching in place"
 report="$(cli --check patched.smc)"
-[[ "$report" == "$(expected_report patched.smc 'copier header' unknown applied)" ]] ||
+[[ "$report" == "$(expected_report patched.smc 'copier header' \
+  'Quillane stand-in image, all fixes applied, with copier header' applied)" ]] ||
   fail "--check after patching reported: $report"
 same_as_linux patched.smc "$report"
 
@@ -112,7 +114,75 @@ cli --output ff6.smc ./ff6.smc >/dev/null || status=$?
 [[ "$status" == 2 ]] || fail "--output naming ROM ended with $status, not 2"
 status=0
 cli --check none.smc >/dev/null || status=$?
-[[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "Rom file does not exist!" ]] ||
+[[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "quillane-cli: Rom file does not exist!" ]] ||
   fail "--check of a missing file ended with $status: $(cat "$work/.err")"
 
-echo "quillane-cli.exe --check and --output passed"
+echo "-- quillane-cli.exe reads its command line as the Linux build does"
+# The same parser (getopt_long, here from the mingw-w64 runtime) and the same
+# messages: each case is the arguments | the exit status | standard output's
+# first line | standard error. The image is the stand-in, a known one.
+try="Try 'quillane-cli --help' for more information."
+cases=(
+  "--fixes cayenne --fixes=equip --no-b#0#ff6.smc patched succesfully#"
+  "--fix=vanish ff6.smc --no-backup#0#ff6.smc patched succesfully#"
+  "--no-backup -- -x#0#-x patched succesfully#"
+  "--help --check --all#0#Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]#"
+  "--bogus --vers#0#quillane-cli (Quillane) 1.2#"
+  "--bogus#2##quillane-cli: unrecognized option '--bogus'#$try"
+  "--no --backup#2##quillane-cli: option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'#$try"
+  "--all=yes --no-backup#2##quillane-cli: option '--all' doesn't allow an argument#$try"
+  "--no-backup --fixes#2##quillane-cli: option '--fixes' requires an argument#$try"
+  "--all --no-fixes --no-backup#2##quillane-cli: option '--no-fixes' conflicts with '--all'#$try"
+  "--backup --no-backup#2##quillane-cli: option '--no-backup' conflicts with '--backup'#$try"
+  "--fixes speed --no-backup#2##quillane-cli: unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)#$try"
+  "--no-backup -x#2##quillane-cli: invalid option -- 'x'#$try"
+  "--all#2##quillane-cli: --backup or --no-backup is needed when input is not a terminal#$try"
+  "--no-backup none.smc#1##quillane-cli: Rom file does not exist!"
+)
+for case in "${cases[@]}"; do
+  IFS='#' read -r args want_status want_out want_err <<<"$case"
+  want_err="${want_err//#/$'\n'}"
+  rm -f "$work/-x"
+  cp "$work/../stand-in.smc" "$work/ff6.smc"
+  cp "$work/../stand-in.smc" "$work/-x"
+  read -r -a words <<<"$args"
+  status=0
+  out="$(cli "${words[@]}" </dev/null)" || status=$?
+  err="$(tr -d '\r' <"$work/.err")"
+  [[ "$status" == "$want_status" && "${out%%$'\n'*}" == "$want_out" && "$err" == "$want_err" ]] ||
+    fail "quillane-cli.exe $args: status $status, said [$out] [$err]"
+  if [[ "$want_status" != 0 ]]; then
+    cmp -s "$work/ff6.smc" "$work/../stand-in.smc" || fail "quillane-cli.exe $args changed ff6.smc"
+  fi
+done
+rm -f "$work/-x"
+echo "${#cases[@]} command lines read as on Linux"
+
+echo "-- quillane-cli.exe: a failed write is an error, a note before an unknown image"
+cp "$work/../stand-in.smc" "$work/ff6.smc"
+for target in full closed; do
+  status=0
+  if [[ "$target" == full ]]; then
+    (cd "$work" && "$WINE" "$cli" --check >/dev/full 2>"$work/.err") || status=$?
+    want="quillane-cli: write error: No space left on device"
+  else
+    (cd "$work" && "$WINE" "$cli" --check >&- 2>"$work/.err") || status=$?
+    want="quillane-cli: write error: Bad file descriptor"
+  fi
+  [[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "$want" ]] ||
+    fail "--check with standard output $target ended with $status: $(cat "$work/.err")"
+done
+# Random bytes in which no patch stands by chance (a one-byte record
+# matches one such image in 256): an image that is clean, and none IMAGES lists.
+for _ in $(seq 20); do
+  head -c 3146240 /dev/urandom >"$work/random.smc"
+  cli --check random.smc | grep -qE '^[a-z]+: (applied|partly)' || break
+done
+sha1="$(tail -c +513 "$work/random.smc" | sha1sum | cut -c1-40)"
+out="$(cli --no-fixes --no-backup random.smc)" || fail "patching random.smc failed: $(cat "$work/.err")"
+[[ "$out" == "random.smc patched succesfully" ]] || fail "patching random.smc said: $out"
+[[ "$(tr -d '\r' <"$work/.err")" == "quillane-cli: note: random.smc is not an image these patches are made for (SHA-1 $sha1); 'quillane-cli --check' tells more" ]] ||
+  fail "patching random.smc noted: $(cat "$work/.err")"
+echo "Write errors and the note: as on Linux"
+
+echo "quillane-cli.exe --check, --output and its command line passed"

@@ -45,8 +45,9 @@ image="$(windows_path "$folder")\\ff6.smc"
 
 echo "-- quillane-cli.exe on an image whose path is 300 characters long"
 cp "$work/original.smc" "$folder/ff6.smc"
-(cd "$long" && "$WINE" "$build/quillane-cli.exe" --all --backup "$image") >"$tmp/out" 2>&1 ||
-  fail "quillane-cli.exe failed on the long path: $(cat "$tmp/out")"
+# Standard error holds the note that the image is not one the patches are made for.
+(cd "$long" && "$WINE" "$build/quillane-cli.exe" --all --backup "$image") >"$tmp/out" 2>"$tmp/err" ||
+  fail "quillane-cli.exe failed on the long path: $(cat "$tmp/out" "$tmp/err")"
 [[ "$(tr -d '\r' <"$tmp/out")" == "$image patched succesfully" ]] ||
   fail "quillane-cli.exe said: $(cat "$tmp/out")"
 cmp "$folder/ff6.smc" "$work/expected.smc" || fail "the long-path image is not the expected one"
