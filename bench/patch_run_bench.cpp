@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "patcher/backup.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
@@ -116,7 +117,10 @@ void PatchRun(benchmark::State& state, bool backup) {
     space.Reset();
     files.writes.clear();
     state.ResumeTiming();
-    TPatcher patcher(space.target(), backup, files, quillane::BuiltinPatches());
+    const quillane::PatchSet set(quillane::BuiltinPatches(), quillane::BuiltinPatchKeys());
+    std::unique_ptr<quillane::File> image = files.OpenReadWrite(space.target());
+    if (backup) quillane::BackupFile(files, *image, space.target() + ".BAK");
+    TPatcher patcher(std::move(image), space.target(), set);
     patcher.ApplyPatch("main");
     patcher.ApplyPatch("all");
     patcher.CommitToDisk();

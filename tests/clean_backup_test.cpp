@@ -113,14 +113,13 @@ TEST(CleanBackupDecisionTest, ABackupThatCannotBeReadIsNotClean) {
   WriteAll(rom, Patched());
   WriteAll(bak, Clean());
   std::unique_ptr<File> image = RealFileSystem().OpenReadWrite(rom);
+  const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
   {
     // Held for writing by another: the shared read is refused.
     std::unique_ptr<File> writer = RealFileSystem().OpenReadWrite(bak);
-    EXPECT_FALSE(BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(),
-                                     BuiltinPatchKeys()));
+    EXPECT_FALSE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
   }
-  EXPECT_TRUE(
-      BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(), BuiltinPatchKeys()));
+  EXPECT_TRUE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
   EXPECT_EQ(ReadAll(bak), Clean());
 }
 

@@ -43,8 +43,9 @@ Bytes PatchedDirectly(const Bytes& image, const QStringList& keys) {
   {
     // The images here have sizes that tell their layout.
     const std::int64_t shift = OffsetShift(LayoutBySize(image.size()).value());
-    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches(), shift);
-    for (const QString& key : keys) patcher.ApplyPatch(key.toStdString());
+    std::vector<std::string> stdKeys;
+    for (const QString& key : keys) stdKeys.push_back(key.toStdString());
+    test::ApplyPatches(path, stdKeys, BuiltinPatches(), shift);
   }
   return ReadAll(path);
 }
