@@ -425,6 +425,28 @@ TEST_F(OutputRunTest, FileTakesRomsPermissionsLessTheUmask) {
 }
 #endif
 
+#ifndef _WIN32
+TEST_F(PatchRunTest, TheBackupTakesRomsPermissionsLessTheUmask) {
+  struct Case {
+    mode_t rom, umask, backup;
+  };
+  for (const Case& c : {Case{0640, 022, 0640}, Case{0666, 027, 0640}, Case{0600, 0, 0600},
+                        Case{0644, 0, 0644}}) {
+    std::filesystem::remove(rom + ".BAK");
+    WriteAll(rom, original);  // A clean image: the backup is made.
+    ::chmod(rom.c_str(), c.rom);
+    const mode_t saved = ::umask(c.umask);
+    RecordingDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat((rom + ".BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.backup) << std::oct << c.rom << " with umask " << c.umask;
+    EXPECT_EQ(ReadAll(rom + ".BAK"), original);
+  }
+}
+#endif
+
 TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {
   WriteAll(rom, test::Pattern(100));
   RecordingDialogs dialogs(TAnswer::No);
