@@ -163,6 +163,13 @@ struct Start {
   bool grownByEquip;
 };
 
+void PrintTo(const Mode& mode, std::ostream* os) {
+  *os << mode.name;
+}
+void PrintTo(const Start& start, std::ostream* os) {
+  *os << start.name;
+}
+
 class TornSizeTest : public ::testing::TestWithParam<std::tuple<Mode, Start>> {};
 
 TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
