@@ -137,7 +137,10 @@ void WindowRunTest::eachModePatchesItsWay() {
   QCOMPARE(f.dialogs.shown,
            (QStringList{"confirm: Do you want to save a backup?",
                         "information: " + QString::fromStdString(rom) + " patched succesfully"}));
-  QCOMPARE(patches.loaded, keys);
+  // The whole set is read once, whatever the mode; the image shows which
+  // patches were applied, in which order.
+  QCOMPARE(patches.loaded, (QStringList{"main", "all", "cayenne", "equip", "evade", "ripple",
+                                        "vanish"}));
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, keys));
   QVERIFY(ReadAll(rom + ".BAK") == original);
   QCOMPARE(dir.Names(), (std::vector<std::string>{"rom.smc", "rom.smc.BAK"}));
