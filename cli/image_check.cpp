@@ -13,10 +13,10 @@ namespace {
 /// How much of the image is read at once for the digests.
 constexpr std::size_t kDigestBlock = 1 << 20;
 
-/// The image's first bytes, as far as patch records can reach.
-std::vector<std::uint8_t> ReadPatchReach(File& file, std::uint64_t size) {
-  std::vector<std::uint8_t> start(static_cast<std::size_t>(std::min(size, kPatchReach)));
-  if (file.ReadAt(0, start) != start.size()) {
+/// The image's first bytes, as far as patch records can reach, all of them.
+std::vector<std::uint8_t> ReadWholeReach(File& file, std::uint64_t size) {
+  std::vector<std::uint8_t> start = ReadPatchReach(file);
+  if (start.size() != std::min(size, kPatchReach)) {
     throw Exception("Stream read error");  // The file shrank while it was read.
   }
   return start;
@@ -63,15 +63,15 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
   report.file = path;
   report.size = file->Size();
   CheckIsImage(path, report.size);
-  report.layout = DecideLayout(*file, patches, keys);
+  const PatchSet set(patches, keys);
+  const std::vector<std::uint8_t> start = ReadWholeReach(*file, report.size);
+  report.layout = DecideLayout(start, report.size, set);
   const std::uint64_t header = report.layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
   report.cartridge = DigestsFrom(*file, header, report.size);
   report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
                            .value_or("unknown");
-  std::vector<LoadedPatch> loaded;
-  for (const std::string& key : keys) loaded.push_back(LoadChecked(patches, key));
-  report.patches =
-      PatchStatuses(ReadPatchReach(*file, report.size), OffsetShift(report.layout), loaded);
+  set.RequireComplete();
+  report.patches = PatchStatuses(start, WrittenBytes(set, OffsetShift(report.layout)));
   return report;
 }
 

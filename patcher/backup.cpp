@@ -48,14 +48,9 @@ void TemporaryCopy::MoveTo(const std::string& dest) {
 }
 
 void BackupFile(FileSystem& files, File& Source, const std::string& Dest) {
-  TemporaryCopy copy(files, Source, Dest);
+  TemporaryCopy copy(files, Source, Dest, Source.Permissions());
   copy.Open().CommitToDisk();
   copy.MoveTo(Dest);
-}
-
-void BackupFile(FileSystem& files, const std::string& Source, const std::string& Dest) {
-  std::unique_ptr<File> source = files.OpenShared(Source);
-  BackupFile(files, *source, Dest);
 }
 
 }  // namespace quillane

@@ -14,14 +14,11 @@ namespace quillane {
 /// `Dest`, replacing any file of that name only once the copy is complete
 /// and on the disk, so that a failed copy leaves neither a half-written
 /// `Dest` nor a lost earlier one; the new name is on the disk too when this
-/// returns. `Source` is only read, at explicit offsets. Throws "Cannot
+/// returns. The copy gets `Source`'s permission bits less the umask.
+/// `Source` is only read, at explicit offsets. Throws "Cannot
 /// create file <Dest>", "Stream read error", "Stream write error" or
 /// "Cannot write file <Dest>: <reason>".
 void BackupFile(FileSystem& files, File& Source, const std::string& Dest);
-
-/// The same from a file opened by name for reading, under a shared lock.
-/// Throws "Cannot open file <Source>" besides.
-void BackupFile(FileSystem& files, const std::string& Source, const std::string& Dest);
 
 /// A copy of an open file in a new temporary file beside the file it is to
 /// become; removed when this goes unless it was moved into place. While it

@@ -6,70 +6,19 @@
 
 #include "patcher/layout.h"
 #include "patcher/patch_status.h"
+#include "patcher/written_bytes.h"
 
 namespace quillane {
 namespace {
 
-/// Past this no IPS record can write, whatever the layout.
-constexpr std::uint64_t kReach = 0xFFFFFF + 0xFFFF + 1 + kCopierHeaderSize;
 constexpr std::size_t kCompareBlock = 64 * 1024;
 
-/// The stretches of the file some record writes, sorted and joined.
-class WrittenStretches {
- public:
-  WrittenStretches(std::span<const LoadedPatch> patches, std::int64_t shift) {
-    for (const LoadedPatch& patch : patches) {
-      for (const IpsRecord& record : patch.records) {
-        const std::int64_t begin = static_cast<std::int64_t>(record.offset) + shift;
-        const std::uint64_t length = record.isRun ? record.count : record.size;
-        if (begin >= 0 && length > 0) stretches_.push_back({std::uint64_t(begin), begin + length});
-      }
-    }
-    std::sort(stretches_.begin(), stretches_.end());
-    Join();
-  }
-
-  /// Where the stretch that holds the byte at `offset` ends, or 0 when no
-  /// record writes that byte. Asked in rising order.
-  std::uint64_t EndOfStretchAt(std::uint64_t offset) {
-    while (next_ < stretches_.size() && stretches_[next_].second <= offset) ++next_;
-    if (next_ < stretches_.size() && stretches_[next_].first <= offset) {
-      return stretches_[next_].second;
-    }
-    return 0;
-  }
-
- private:
-  /// Makes the sorted stretches disjoint, joining those that overlap or touch.
-  void Join() {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> joined;
-    for (const auto& stretch : stretches_) {
-      if (!joined.empty() && stretch.first <= joined.back().second) {
-        joined.back().second = std::max(joined.back().second, stretch.second);
-      } else {
-        joined.push_back(stretch);
-      }
-    }
-    stretches_ = std::move(joined);
-  }
-
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches_;
-  std::size_t next_ = 0;
-};
-
-std::vector<LoadedPatch> LoadAll(const PatchSource& patches, std::span<const std::string> keys) {
-  std::vector<LoadedPatch> loaded;
-  for (const std::string& key : keys) loaded.push_back(LoadChecked(patches, key));
-  return loaded;
-}
-
-/// True when every patch of `patches` reads "not applied" in `file` at its own layout.
-bool NoPatchStands(File& file, const PatchSource& source, std::span<const std::string> keys,
-                   std::span<const LoadedPatch> patches) {
-  const Layout layout = DecideLayout(file, source, keys);
-  std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(file.Size(), kReach)));
-  content.resize(file.ReadAt(0, content));
-  for (const PatchStatus& status : PatchStatuses(content, OffsetShift(layout), patches)) {
+/// True when every patch of the set reads "not applied" in `file` at its own layout.
+bool NoPatchStands(File& file, const PatchSet& set) {
+  const std::uint64_t size = file.Size();
+  const std::vector<std::uint8_t> content = ReadPatchReach(file);
+  const WrittenBytes written(set, OffsetShift(DecideLayout(content, size, set)));
+  for (const PatchStatus& status : PatchStatuses(content, written)) {
     if (status.Whole() || status.standingNonZero > 0) return false;
   }
   return true;
@@ -86,14 +35,13 @@ std::size_t FirstDifference(std::span<const std::uint8_t> a, std::span<const std
 }
 
 /// True when `image` is `backup` with at least one byte changed, every
-/// change at a byte some record writes; past the backup's end the image
-/// holds only such bytes, or the zeros a file grows with.
-bool ChangedOnlyByPatches(File& image, File& backup, WrittenStretches written) {
+/// changed byte holding what a record writes there; past the backup's end
+/// the image holds only such bytes, or the zeros a file grows with.
+bool ChangedOnlyByPatches(File& image, File& backup, const WrittenBytes& written) {
   const std::uint64_t old = backup.Size(), size = image.Size();
   if (size < old) return false;
   std::vector<std::uint8_t> now(kCompareBlock), before(kCompareBlock);
   bool changed = size > old;
-  std::uint64_t skipTo = 0;  // Bytes before this are written by a record.
   for (std::uint64_t offset = 0; offset < size; offset += kCompareBlock) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, size - offset));
@@ -103,27 +51,13 @@ bool ChangedOnlyByPatches(File& image, File& backup, WrittenStretches written) {
         backup.ReadAt(offset, std::span(before).first(oldCount)) != oldCount) {
       return false;
     }
-    // Old bytes: a change must lie where a record writes.
-    std::size_t i = 0;
-    while (i < oldCount) {
-      if (offset + i < skipTo) {
-        i = static_cast<std::size_t>(std::min<std::uint64_t>(skipTo - offset, oldCount));
-        continue;
-      }
-      i = FirstDifference(now, before, i, oldCount);
-      if (i == oldCount) break;
-      skipTo = written.EndOfStretchAt(offset + i);
-      if (skipTo == 0) return false;
+    for (std::size_t i = FirstDifference(now, before, 0, oldCount); i < oldCount;
+         i = FirstDifference(now, before, i + 1, oldCount)) {
+      if (!written.Writes(offset + i, now[i])) return false;
       changed = true;
     }
-    // Grown bytes: written by a record, or zeros.
-    for (i = oldCount; i < count; ++i) {
-      if (offset + i < skipTo) {
-        i = static_cast<std::size_t>(std::min<std::uint64_t>(skipTo - offset, count)) - 1;
-      } else if (now[i] != 0) {
-        skipTo = written.EndOfStretchAt(offset + i);
-        if (skipTo == 0) return false;
-      }
+    for (std::size_t i = oldCount; i < count; ++i) {
+      if (now[i] != 0 && !written.Writes(offset + i, now[i])) return false;
     }
   }
   return changed;
@@ -131,19 +65,16 @@ bool ChangedOnlyByPatches(File& image, File& backup, WrittenStretches written) {
 
 }  // namespace
 
-bool BackupIsCleanerThan(FileSystem& files, File& image, const std::string& backupPath,
-                         const PatchSource& patches, std::span<const std::string> keys) {
-  if (!files.FileExists(backupPath)) return false;
+bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, const std::string& backupPath,
+                               const PatchSet& set) {
+  if (!set.Complete() || !files.FileExists(backupPath)) return false;
   try {
-    const std::vector<LoadedPatch> loaded = LoadAll(patches, keys);
     std::unique_ptr<File> backup = files.OpenShared(backupPath);
-    if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, patches, keys, loaded)) {
-      return false;
-    }
-    const Layout layout = DecideLayout(image, patches, keys);
-    return ChangedOnlyByPatches(image, *backup, WrittenStretches(loaded, OffsetShift(layout)));
+    if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
+    const WrittenBytes written(set, OffsetShift(DecideLayout(image, set)));
+    return ChangedOnlyByPatches(image, *backup, written);
   } catch (const Exception&) {
-    return false;  // Unreadable, or patches that can't be judged: back up as usual.
+    return false;  // Unreadable: back up as usual.
   }
 }
 

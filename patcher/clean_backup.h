@@ -3,21 +3,23 @@
 // wholly or in part.
 #pragma once
 
-#include <span>
 #include <string>
 
-#include "patcher/patch_source.h"
+#include "patcher/patch_set.h"
 #include "platform/platform.h"
 
 namespace quillane {
 
 /// True when `backupPath` is an image in which none of the patches of
-/// `keys` stands (each reads "not applied", by the rule and layout
-/// `--check` uses), and `image` is that same image with some of the bytes
-/// those patches write changed, and nothing else: what a run, whole or
-/// cut short, leaves. The backup is only read, under a shared lock, in
-/// blocks; one that can't be read is not clean.
-bool BackupIsCleanerThan(FileSystem& files, File& image, const std::string& backupPath,
-                         const PatchSource& patches, std::span<const std::string> keys);
+/// `set` stands (each reads "not applied", by the rule and layout
+/// `--check` uses), and `image` is that same image with some bytes
+/// changed, each to what a record of the set writes there at the image's
+/// layout (its own byte, or a later writer's), and nothing else: what a
+/// run, whole or cut short, leaves. Past the backup's end the image holds
+/// only such bytes or the zeros a file grows with. A set with a patch that
+/// can't be read proves nothing, and a backup that can't be read is not
+/// clean. The backup is only read, under a shared lock, in blocks.
+bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, const std::string& backupPath,
+                               const PatchSet& set);
 
 }  // namespace quillane

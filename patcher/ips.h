@@ -28,6 +28,10 @@ struct IpsRecord {
   std::uint8_t value = 0;
 };
 
+/// Past this no IPS record can write (the largest offset and the longest
+/// record), so this much of an image's start is all that patches can reach.
+inline constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
+
 /// The unsigned big-endian value of the first `Len` bytes of `Bytes`.
 std::uint32_t BytesToInt(const std::uint8_t* Bytes, int Len);
 

@@ -10,35 +10,22 @@ namespace {
 
 constexpr std::uint64_t kBankSize = 32 * 1024;
 
-std::vector<LoadedPatch> PatchesThatLoad(const PatchSource& patches,
-                                         std::span<const std::string> keys) {
-  std::vector<LoadedPatch> usable;
-  for (const std::string& key : keys) {
-    try {
-      usable.push_back(LoadChecked(patches, key));
-    } catch (const Exception&) {
-      // A patch that is missing or damaged says nothing about the image.
-    }
-  }
-  return usable;
-}
-
 /// The bytes of the image that standing records writing more than one
-/// byte value cover at `layout`, each byte counted once, whichever patches
-/// the records belong to and however much of them stands: an interrupted
-/// run leaves a patch standing only partly, and may have overwritten a
-/// record of one written earlier.
-std::uint64_t Evidence(std::span<const std::uint8_t> image, Layout layout,
-                       std::span<const LoadedPatch> patches) {
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
-  for (const StandingRecord& record : StandingRecords(image, OffsetShift(layout), patches)) {
-    if (record.severalValues) covered.emplace_back(record.start, record.end);
+/// byte value cover, each byte counted once, whichever patches the records
+/// belong to and however much of them stands: an interrupted run leaves a
+/// patch standing only partly, and may have overwritten a record of one
+/// written earlier.
+std::uint64_t Evidence(std::span<const std::uint8_t> image, const WrittenBytes& written) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> covered;
+  for (const PlacedRecord* record : StandingRecords(image, written)) {
+    if (record->severalValues) covered.emplace_back(record->start, record->end);
   }
   std::sort(covered.begin(), covered.end());
-  std::uint64_t bytes = 0, reached = 0;
+  std::uint64_t bytes = 0;
+  std::int64_t reached = 0;
   for (const auto& [start, end] : covered) {
-    const std::uint64_t from = std::max(start, reached);
-    if (end > from) bytes += end - from;
+    const std::int64_t from = std::max(start, reached);
+    if (end > from) bytes += static_cast<std::uint64_t>(end - from);
     reached = std::max(reached, end);
   }
   return bytes;
@@ -66,16 +53,33 @@ std::optional<Layout> LayoutBySize(std::uint64_t size) {
   return std::nullopt;
 }
 
-Layout DecideLayout(File& image, const PatchSource& patches, std::span<const std::string> keys) {
-  const std::uint64_t size = image.Size();
-  if (std::optional<Layout> bySize = LayoutBySize(size)) return *bySize;
-
-  std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(size, kPatchReach)));
+std::vector<std::uint8_t> ReadPatchReach(File& image) {
+  std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(image.Size(), kPatchReach)));
   content.resize(image.ReadAt(0, content));
-  const std::vector<LoadedPatch> usable = PatchesThatLoad(patches, keys);
-  const bool headered = Evidence(content, Layout::CopierHeader, usable) >= kMinEvidenceBytes;
-  const bool bare = Evidence(content, Layout::NoCopierHeader, usable) >= kMinEvidenceBytes;
-  return bare && !headered ? Layout::NoCopierHeader : Layout::CopierHeader;
+  return content;
+}
+
+Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
+                    const PatchSet& set) {
+  const bool headered =
+      Evidence(content, WrittenBytes(set, OffsetShift(Layout::CopierHeader))) >= kMinEvidenceBytes;
+  const bool bare = Evidence(content, WrittenBytes(set, OffsetShift(Layout::NoCopierHeader))) >=
+                    kMinEvidenceBytes;
+  if (headered != bare) return bare ? Layout::NoCopierHeader : Layout::CopierHeader;
+
+  if (content.size() == size) {
+    std::uint64_t data = size;
+    while (data > 0 && content[static_cast<std::size_t>(data - 1)] == 0) --data;
+    if (data < size) {
+      if (std::optional<Layout> byData = LayoutBySize(data)) return *byData;
+    }
+  }
+  return LayoutBySize(size).value_or(Layout::CopierHeader);
+}
+
+Layout DecideLayout(File& image, const PatchSet& set) {
+  const std::uint64_t size = image.Size();
+  return DecideLayout(ReadPatchReach(image), size, set);
 }
 
 }  // namespace quillane

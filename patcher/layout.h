@@ -6,8 +6,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "patcher/patch_source.h"
+#include "patcher/patch_set.h"
 #include "platform/platform.h"
 
 namespace quillane {
@@ -15,10 +16,6 @@ namespace quillane {
 enum class Layout { CopierHeader, NoCopierHeader };
 
 inline constexpr std::int64_t kCopierHeaderSize = 512;
-
-/// Past this no IPS record can write (the largest offset and the longest
-/// record), so this much of an image's start is all that patches can reach.
-inline constexpr std::uint64_t kPatchReach = 0xFFFFFF + 0xFFFF + 1;
 
 /// One bank: no image the built-in patches fit is smaller.
 inline constexpr std::uint64_t kMinImageSize = 32 * 1024;
@@ -45,13 +42,25 @@ const char* LayoutText(Layout layout);
 /// tells nothing.
 std::optional<Layout> LayoutBySize(std::uint64_t size);
 
-/// The layout of `image`: by its size where that tells, else by its
-/// content: the layout at which records of the patches of `keys` (in the
-/// order a run applies them) already stand, writing at least
-/// kMinEvidenceBytes, wins, even when no patch stands whole (as after an
-/// interrupted run); with no such evidence, or evidence for both, the
-/// image is taken to have its header. Patches that can't be loaded give no
-/// evidence.
-Layout DecideLayout(File& image, const PatchSource& patches, std::span<const std::string> keys);
+/// The image's first bytes, as far as patch records can reach (all of
+/// an image smaller than kPatchReach); fewer when the file shrinks meanwhile.
+std::vector<std::uint8_t> ReadPatchReach(File& image);
+
+/// The layout of an image from what it holds: the layout at which records
+/// of the set (any of them, whole patches or not, as an interrupted run
+/// leaves them) stand, writing at least kMinEvidenceBytes, wins, whatever
+/// the size says, since a run cut short may leave the file at any size
+/// between its old and new one. Only where no record tells, or records
+/// tell both layouts, the size decides: first the size without the zeros
+/// the file ends with (an image grown by a cut run whose written bytes
+/// were lost ends in zeros from its old end on), when that is a size that
+/// tells, then the size itself; else the image is taken to have its
+/// header. `content` is the file's start (ReadPatchReach), `size` its
+/// whole size.
+Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
+                    const PatchSet& set);
+
+/// The same for an open file, read up to kPatchReach.
+Layout DecideLayout(File& image, const PatchSet& set);
 
 }  // namespace quillane

@@ -1,4 +1,4 @@
-// How much of each built-in patch already stands in an image: the bytes
+// How much of each patch of a set already stands in an image: the bytes
 // every record would write, compared with the image's bytes at the same
 // places.
 #pragma once
@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "patcher/ips.h"
-#include "patcher/patch_source.h"
+#include "patcher/written_bytes.h"
 
 namespace quillane {
 
@@ -34,41 +33,15 @@ struct PatchStatus {
 /// records)", N counting every standing record.
 std::string StatusText(const PatchStatus& status);
 
-/// A patch loaded and checked whole, with its records.
-struct LoadedPatch {
-  std::string key;
-  std::vector<std::uint8_t> data;
-  std::vector<IpsRecord> records;
-};
+/// The records of `written` that stand in `image` (WrittenBytes::Stands),
+/// in the order of writing.
+std::vector<const PlacedRecord*> StandingRecords(std::span<const std::uint8_t> image,
+                                                 const WrittenBytes& written);
 
-/// Loads and checks the patch of `key`. Throws what loading or parsing throws.
-LoadedPatch LoadChecked(const PatchSource& patches, const std::string& key);
-
-/// A record that stands in an image, where it stands there.
-struct StandingRecord {
-  std::size_t patch = 0;  ///< Its patch's place in the list given.
-  std::uint64_t start = 0, end = 0;
-  bool nonZero = false;   ///< It writes a byte other than zero.
-  /// It writes more than one byte value. A record of one repeated value
-  /// also stands by chance in any stretch filled with it, so only these
-  /// tell where a patch was written.
-  bool severalValues = false;
-};
-
-/// The records of `patches` that stand in `image`, by the rule of
-/// PatchStatuses, in the order of writing.
-std::vector<StandingRecord> StandingRecords(std::span<const std::uint8_t> image,
-                                            std::int64_t shift,
-                                            std::span<const LoadedPatch> patches);
-
-/// The status of each patch, in the order given (the order a run applies
-/// them), in `image` (the file's bytes from its start) with every record
-/// placed `shift` bytes from its offset. A byte counts as there when it
-/// holds its own record's byte or the byte of any writer after it: a later
-/// record of the same patch or any record of a later patch in the list, as
-/// after a run that wrote both. Records that reach past the image or below
-/// its start don't stand.
-std::vector<PatchStatus> PatchStatuses(std::span<const std::uint8_t> image, std::int64_t shift,
-                                       std::span<const LoadedPatch> patches);
+/// The status of each patch of the set, in its order, in `image` (the
+/// file's bytes from its start), with the records placed as `written`
+/// places them.
+std::vector<PatchStatus> PatchStatuses(std::span<const std::uint8_t> image,
+                                       const WrittenBytes& written);
 
 }  // namespace quillane

@@ -2,54 +2,38 @@
 
 #include <algorithm>
 
-#include "patcher/backup.h"
-
 namespace quillane {
 
-TPatcher::TPatcher(const std::string& FileName, bool MakeBackup, FileSystem& files,
-                   const PatchSource& patches, std::int64_t OffsetShift)
-    : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName) {
-  FStream = files.OpenReadWrite(FFileName);
-  if (MakeBackup) BackupFile(files, *FStream, FFileName + ".BAK");
-}
-
 TPatcher::TPatcher(std::unique_ptr<File> Stream, const std::string& FileName,
-                   const PatchSource& patches, std::int64_t OffsetShift)
+                   const PatchSet& patches, std::int64_t OffsetShift)
     : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName), FStream(std::move(Stream)) {}
 
 void TPatcher::ApplyPatch(const std::string& Name) {
-  const std::vector<std::uint8_t> data = FPatches.Load(Name);
-  const std::vector<IpsRecord> records = ParseIps(data, Name);
-  CheckFits(records, Name);
-  for (const IpsRecord& record : records) {
+  const ParsedPatch& patch = FPatches.Patch(Name);
+  CheckFits(patch);
+  for (const IpsRecord& record : patch.records) {
     if (record.isRun) {
-      WriteFill(Place(record), record.count, record.value);
+      WriteFill(OffsetInTarget(record), record.count, record.value);
     } else {
-      WriteData(Place(record), record.size, data, record.dataIndex);
+      WriteData(OffsetInTarget(record), record.size, patch.data, record.dataIndex);
     }
   }
-}
-
-Layout TPatcher::UseLayoutOfTarget(std::span<const std::string> keys) {
-  const Layout layout = DecideLayout(*FStream, FPatches, keys);
-  FOffsetShift = OffsetShift(layout);
-  return layout;
 }
 
 void TPatcher::CommitToDisk() {
   FStream->CommitToDisk();
 }
 
-void TPatcher::CheckFits(const std::vector<IpsRecord>& records, const std::string& Name) const {
+void TPatcher::CheckFits(const ParsedPatch& patch) const {
   if (FOffsetShift >= 0) return;
-  for (const IpsRecord& record : records) {
+  for (const IpsRecord& record : patch.records) {
     if (static_cast<std::int64_t>(record.offset) + FOffsetShift < 0) {
-      throw EInvalidFile("Patch " + Name + " does not fit an image without a header");
+      throw EInvalidFile("Patch " + patch.key + " does not fit an image without a header");
     }
   }
 }
 
-std::uint64_t TPatcher::Place(const IpsRecord& record) const {
+std::uint64_t TPatcher::OffsetInTarget(const IpsRecord& record) const {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(record.offset) + FOffsetShift);
 }
 

@@ -19,10 +19,14 @@ class BackupTest : public ::testing::Test {
     patches.Add("p", test::PatchBuilder().Literal(0, {0xFF, 0xFF}).End());
   }
 
-  /// Creates a patcher with a backup and applies "p", giving the error's message if any.
+  /// Opens the target as a run does, backs it up through that handle, then
+  /// applies "p" to it; gives the error's message if any.
   std::string PatchWithBackup() {
     try {
-      TPatcher patcher(target, true, files, patches);
+      const PatchSet set(patches, std::vector<std::string>{"p"});
+      std::unique_ptr<File> image = files.OpenReadWrite(target);
+      BackupFile(files, *image, backup);
+      TPatcher patcher(std::move(image), target, set);
       patcher.ApplyPatch("p");
       return "";
     } catch (const Exception& error) {
@@ -100,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
   std::string missing = dir.File("none.smc");
   try {
-    BackupFile(files, missing, missing + ".BAK");
+    BackupFile(files, *files.OpenReadWrite(missing), missing + ".BAK");
     FAIL() << "copied a missing file";
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), "Cannot open file " + missing);
@@ -111,7 +115,7 @@ TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
 TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
   std::string elsewhere = dir.File("no-such-folder/ff6.smc.BAK");
   try {
-    BackupFile(files, target, elsewhere);
+    BackupFile(files, *files.OpenReadWrite(target), elsewhere);
     FAIL() << "created a file in a missing folder";
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), "Cannot create file " + elsewhere);

@@ -50,6 +50,32 @@ Bytes HalfPatched() {
   return image;
 }
 
+/// The patched image with one byte inside a record of MAIN (below the
+/// clean image's end, where no other record writes) changed to a value no
+/// record writes there: not what a run leaves.
+Bytes PatchedWithAForeignByte() {
+  const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
+  const ParsedPatch& main = set.Patch("main");
+  const IpsRecord& record = main.records.at(10);
+  EXPECT_FALSE(record.isRun);
+  const std::size_t at = record.offset + 1;
+  const std::uint8_t written = main.data[record.dataIndex + 1];
+  Bytes image = Patched();
+  EXPECT_EQ(image[at], written);
+  image[at] = static_cast<std::uint8_t>(written ^ Clean()[at] ^ 0x5A);  // Neither old nor written.
+  EXPECT_NE(image[at], Clean()[at]);
+  return image;
+}
+
+/// The clean image with a megabyte of foreign bytes after it, which reaches
+/// just as far as MAIN's expansion.
+Bytes CleanWithAForeignTail() {
+  Bytes image = Clean();
+  const Bytes tail = test::Pattern(1 << 20, 99);
+  image.insert(image.end(), tail.begin(), tail.end());
+  return image;
+}
+
 struct Case {
   const char* name;
   std::optional<Bytes> backup;  ///< The .BAK before the run; none when absent.
@@ -77,6 +103,10 @@ std::vector<Case> Cases() {
       {"NotAnImageCleanImage", notAnImage, Clean(), false},
       {"NotAnImagePatchedImage", notAnImage, Patched(), false},
       {"NotAnImageHalfPatchedImage", notAnImage, HalfPatched(), false},
+      // Changed where a record writes, or grown, but not to what it writes:
+      // the image before the run is not the clean one, so it is backed up.
+      {"CleanBackupForeignByteInARecord", Clean(), PatchedWithAForeignByte(), false},
+      {"CleanBackupForeignBytesAppended", Clean(), CleanWithAForeignTail(), false},
       // Clean, but of another image than the one patched: not its backup.
       {"OtherCleanBackupPatchedImage", otherClean, Patched(), false},
   };
@@ -113,14 +143,13 @@ TEST(CleanBackupDecisionTest, ABackupThatCannotBeReadIsNotClean) {
   WriteAll(rom, Patched());
   WriteAll(bak, Clean());
   std::unique_ptr<File> image = RealFileSystem().OpenReadWrite(rom);
+  const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
   {
     // Held for writing by another: the shared read is refused.
     std::unique_ptr<File> writer = RealFileSystem().OpenReadWrite(bak);
-    EXPECT_FALSE(BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(),
-                                     BuiltinPatchKeys()));
+    EXPECT_FALSE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
   }
-  EXPECT_TRUE(
-      BackupIsCleanerThan(RealFileSystem(), *image, bak, BuiltinPatches(), BuiltinPatchKeys()));
+  EXPECT_TRUE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
   EXPECT_EQ(ReadAll(bak), Clean());
 }
 

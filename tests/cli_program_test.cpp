@@ -75,10 +75,7 @@ Outcome RunCli(const std::filesystem::path& folder, std::vector<std::string> arg
 Bytes Patched(const test::TempDir& dir, const Bytes& image, std::vector<std::string> keys) {
   std::string path = dir.File("expected.tmp");
   WriteAll(path, image);
-  {
-    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches());
-    for (const std::string& key : keys) patcher.ApplyPatch(key);
-  }
+  test::ApplyPatches(path, keys, BuiltinPatches());
   Bytes result = ReadAll(path);
   std::filesystem::remove(path);
   return result;

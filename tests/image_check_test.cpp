@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "patcher/ips.h"
-#include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
 
@@ -27,8 +26,7 @@ class ImageCheckTest : public ::testing::Test {
   /// Applies `keys` to the file in place, `shift` bytes from their offsets.
   void Apply(const std::vector<std::string>& keys, std::int64_t shift = 0,
              const PatchSource& patches = BuiltinPatches()) {
-    TPatcher patcher(rom, false, RealFileSystem(), patches, shift);
-    for (const std::string& key : keys) patcher.ApplyPatch(key);
+    test::ApplyPatches(rom, keys, patches, shift);
   }
 
   ImageReport Check(const std::vector<KnownImage>& known = {}) {
@@ -48,10 +46,7 @@ class ImageCheckTest : public ::testing::Test {
     const Bytes before = ReadAll(rom);
     const std::string copy = dir.File("copy.tmp");
     WriteAll(copy, before);
-    {
-      TPatcher patcher(copy, false, RealFileSystem(), BuiltinPatches());
-      patcher.ApplyPatch(key);
-    }
+    test::ApplyPatches(copy, {key}, BuiltinPatches());
     const Bytes after = ReadAll(copy);
     std::filesystem::remove(copy);
     const Bytes patch = BuiltinPatches().Load(key);

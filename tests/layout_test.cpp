@@ -60,11 +60,10 @@ class LayoutByContentTest : public ::testing::Test {
   Layout Decide(const Bytes& image, std::vector<std::pair<std::string, Layout>> applied = {}) {
     WriteAll(rom, image);
     for (const auto& [key, layout] : applied) {
-      TPatcher patcher(rom, false, RealFileSystem(), BuiltinPatches(), OffsetShift(layout));
-      patcher.ApplyPatch(key);
+      test::ApplyPatches(rom, {key}, BuiltinPatches(), OffsetShift(layout));
     }
     std::unique_ptr<File> file = RealFileSystem().OpenShared(rom);
-    return DecideLayout(*file, BuiltinPatches(), BuiltinPatchKeys());
+    return DecideLayout(*file, Builtin());
   }
 
   /// Writes into `image` the records of `key` that `pick` takes (by their
@@ -72,7 +71,7 @@ class LayoutByContentTest : public ::testing::Test {
   /// record past the end grows the image with zeros, as the applier does.
   static void WriteRecords(Bytes& image, const std::string& key, Layout layout,
                            const std::function<bool(std::size_t, const IpsRecord&)>& pick) {
-    const LoadedPatch patch = LoadChecked(BuiltinPatches(), key);
+    const ParsedPatch& patch = Builtin().Patch(key);
     for (std::size_t n = 0; n < patch.records.size(); ++n) {
       const IpsRecord& r = patch.records[n];
       if (!pick(n, r)) continue;
@@ -106,11 +105,13 @@ class LayoutByContentTest : public ::testing::Test {
   }
 
   static std::vector<PatchStatus> Statuses(const Bytes& image, Layout layout) {
-    std::vector<LoadedPatch> loaded;
-    for (const std::string& key : BuiltinPatchKeys()) {
-      loaded.push_back(LoadChecked(BuiltinPatches(), key));
-    }
-    return PatchStatuses(image, OffsetShift(layout), loaded);
+    return PatchStatuses(image, WrittenBytes(Builtin(), OffsetShift(layout)));
+  }
+
+  /// The built-in set, parsed once for every test.
+  static const PatchSet& Builtin() {
+    static const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
+    return set;
   }
 
   test::TempDir dir;
@@ -157,7 +158,7 @@ TEST_F(LayoutByContentTest, RunsOfOneValueInAStretchFilledWithItAreNoEvidence) {
   WriteAll(rom, image);
   std::unique_ptr<File> file = RealFileSystem().OpenShared(rom);
   const std::string keys[] = {"main"};
-  EXPECT_EQ(DecideLayout(*file, patches, keys), Layout::NoCopierHeader);
+  EXPECT_EQ(DecideLayout(*file, PatchSet(patches, keys)), Layout::NoCopierHeader);
 }
 
 TEST_F(LayoutByContentTest, AnInterruptedRunOnAnEquipGrownImageKeepsItsLayout) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "patcher/patcher.h"
+#include "patchset/patchset.h"
 #include "tests/test_util.h"
 
 namespace quillane {
@@ -52,9 +53,8 @@ class PatchRunTest : public ::testing::Test {
   void SetUp() override {
     WriteAll(rom, original);
     // Each patch marks its own byte, so the file tells which were applied.
-    const char* keys[] = {"main", "all", "cayenne", "equip", "evade", "ripple", "vanish"};
     for (std::uint32_t i = 0; i < 7; ++i) {
-      patches.Add(keys[i],
+      patches.Add(kKeys[i],
                   PatchBuilder().Literal(0x200 + i, {static_cast<std::uint8_t>(i + 1)}).End());
     }
   }
@@ -62,6 +62,16 @@ class PatchRunTest : public ::testing::Test {
   TRunResult Run(const TRunState& state, RecordingDialogs& dialogs) {
     return RunPatch(state, dialogs, files, patches);
   }
+
+  /// The patches whose marks reached the file, in the order they were written.
+  std::vector<std::string> WrittenKeys() const {
+    std::vector<std::string> keys;
+    for (const test::WriteCall& write : files.writes) keys.push_back(kKeys[write.offset - 0x200]);
+    return keys;
+  }
+
+  static constexpr const char* kKeys[] = {"main",  "all",    "cayenne", "equip",
+                                          "evade", "ripple", "vanish"};
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");
@@ -89,7 +99,9 @@ TEST_P(ModeTest, AppliesTheModesKeysInOrderAndReportsSuccess) {
   EXPECT_EQ(Run(state, dialogs), TRunResult::Patched);
 
   EXPECT_EQ(PatchKeys(state), GetParam().keys);
-  EXPECT_EQ(patches.Loaded(), GetParam().keys);
+  EXPECT_EQ(WrittenKeys(), GetParam().keys);
+  // The whole set is read once, whatever the mode applies.
+  EXPECT_EQ(patches.Loaded(), BuiltinPatchKeys());
   EXPECT_EQ(dialogs.shown,
             (std::vector<std::string>{"confirm: Do you want to save a backup?",
                                       "information: " + rom + " patched succesfully"}));
@@ -168,7 +180,7 @@ TEST_F(PatchRunTest, NoKeyIsAppliedAfterAFailure) {
   patches.Add("equip", PatchBuilder().Raw({'E'}).Unfinished());  // Damaged.
   RecordingDialogs dialogs(TAnswer::No);
   Run(StateFor(rom, true, false), dialogs);
-  EXPECT_EQ(patches.Loaded(), (std::vector<std::string>{"cayenne", "equip"}));
+  EXPECT_EQ(WrittenKeys(), std::vector<std::string>{"cayenne"});
   // An invalid patch is shown alone, without the prefix.
   EXPECT_EQ(dialogs.shown.back(), "error: Patch equip is damaged");
 }
@@ -409,6 +421,28 @@ TEST_F(OutputRunTest, FileTakesRomsPermissionsLessTheUmask) {
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, c.file) << std::oct << c.rom << " with umask " << c.umask;
+  }
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(PatchRunTest, TheBackupTakesRomsPermissionsLessTheUmask) {
+  struct Case {
+    mode_t rom, umask, backup;
+  };
+  for (const Case& c : {Case{0640, 022, 0640}, Case{0666, 027, 0640}, Case{0600, 0, 0600},
+                        Case{0644, 0, 0644}}) {
+    std::filesystem::remove(rom + ".BAK");
+    WriteAll(rom, original);  // A clean image: the backup is made.
+    ::chmod(rom.c_str(), c.rom);
+    const mode_t saved = ::umask(c.umask);
+    RecordingDialogs dialogs(TAnswer::Yes);
+    EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat((rom + ".BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.backup) << std::oct << c.rom << " with umask " << c.umask;
+    EXPECT_EQ(ReadAll(rom + ".BAK"), original);
   }
 }
 #endif

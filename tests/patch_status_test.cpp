@@ -14,8 +14,8 @@ using test::Bytes;
 using test::PatchBuilder;
 
 /// Writes the records of `patches` into `image` in order, as a run does.
-void Write(Bytes& image, const std::vector<LoadedPatch>& patches) {
-  for (const LoadedPatch& patch : patches) {
+void Write(Bytes& image, const std::vector<ParsedPatch>& patches) {
+  for (const ParsedPatch& patch : patches) {
     for (const IpsRecord& r : patch.records) {
       for (std::size_t i = 0; i < (r.isRun ? r.count : r.size); ++i) {
         image.at(r.offset + i) = r.isRun ? r.value : patch.data[r.dataIndex + i];
@@ -24,17 +24,18 @@ void Write(Bytes& image, const std::vector<LoadedPatch>& patches) {
   }
 }
 
-std::vector<LoadedPatch> Load(const std::vector<std::pair<std::string, Bytes>>& patches) {
+PatchSet Load(const std::vector<std::pair<std::string, Bytes>>& patches) {
   test::MemoryPatches source;
-  for (const auto& [key, patch] : patches) source.Add(key, patch);
-  std::vector<LoadedPatch> loaded;
-  for (const auto& [key, patch] : patches) loaded.push_back(LoadChecked(source, key));
-  return loaded;
+  std::vector<std::string> keys;
+  for (const auto& [key, patch] : patches) source.Add(key, patch), keys.push_back(key);
+  PatchSet set(source, keys);
+  EXPECT_TRUE(set.Complete());
+  return set;
 }
 
-std::vector<std::string> Texts(const Bytes& image, const std::vector<LoadedPatch>& patches) {
+std::vector<std::string> Texts(const Bytes& image, const PatchSet& patches) {
   std::vector<std::string> texts;
-  for (const PatchStatus& status : PatchStatuses(image, 0, patches)) {
+  for (const PatchStatus& status : PatchStatuses(image, WrittenBytes(patches, 0))) {
     texts.push_back(StatusText(status));
   }
   return texts;
@@ -43,7 +44,7 @@ std::vector<std::string> Texts(const Bytes& image, const std::vector<LoadedPatch
 // Three writers over one stretch: two overlapping records of the first
 // patch, and two of the second, the later of which covers bytes the
 // earlier one also writes.
-const std::vector<LoadedPatch> kOverlapping = Load({
+const PatchSet kOverlapping = Load({
     {"main", PatchBuilder()
                  .Literal(0x100, {1, 2, 3, 4, 5, 6, 7, 8})
                  .Literal(0x104, {9, 10, 11, 12, 13, 14})
@@ -54,18 +55,19 @@ const std::vector<LoadedPatch> kOverlapping = Load({
 
 TEST(PatchStatus, OverlappingRecordsReadAppliedAfterAWholeRun) {
   Bytes image(0x200, 0xEE);
-  Write(image, kOverlapping);
+  Write(image, kOverlapping.Parsed());
   EXPECT_EQ(Texts(image, kOverlapping), (std::vector<std::string>{"applied", "applied"}));
 }
 
 TEST(PatchStatus, AnInterruptedRunOfOverlappingRecordsShowsHowFarItGot) {
   Bytes image(0x200, 0xEE);
-  Write(image, {kOverlapping[0]});
+  Write(image, {kOverlapping.Parsed()[0]});
   EXPECT_EQ(Texts(image, kOverlapping), (std::vector<std::string>{"applied", "not applied"}));
 
   // The first record alone: the second's bytes are missing, so is the run's.
   Bytes first(0x200, 0xEE);
-  std::copy_n(kOverlapping[0].data.begin() + kOverlapping[0].records[0].dataIndex, 8,
+  const ParsedPatch& main = kOverlapping.Parsed()[0];
+  std::copy_n(main.data.begin() + main.records[0].dataIndex, 8,
               first.begin() + 0x100);
   EXPECT_EQ(Texts(first, kOverlapping)[0], "partly applied (1 of 3 records)");
 }
@@ -74,19 +76,19 @@ TEST(PatchStatus, OnlyALaterWriterExcusesAByte) {
   // ALL written before MAIN: MAIN's bytes stand over ALL's, so ALL's records
   // are gone, as an earlier patch's byte never counts for a later one.
   Bytes image(0x200, 0xEE);
-  Write(image, {kOverlapping[1], kOverlapping[0]});
+  Write(image, {kOverlapping.Parsed()[1], kOverlapping.Parsed()[0]});
   EXPECT_EQ(Texts(image, kOverlapping), (std::vector<std::string>{"applied", "not applied"}));
 }
 
 TEST(PatchStatus, RecordsOfZerosAloneNeverMakeAPatchPartlyApplied) {
-  const std::vector<LoadedPatch> patches = Load({{"main", PatchBuilder()
+  const PatchSet patches = Load({{"main", PatchBuilder()
                                                               .Run(0x10, 40, 0)
                                                               .Literal(0x40, {0, 0, 0})
                                                               .Literal(0x80, {0, 7, 0})
                                                               .Run(0xC0, 4, 9)
                                                               .End()}});
   Bytes zeros(0x100, 0);
-  const PatchStatus status = PatchStatuses(zeros, 0, patches)[0];
+  const PatchStatus status = PatchStatuses(zeros, WrittenBytes(patches, 0))[0];
   EXPECT_EQ(status.standing, 2u);  // The two records of zeros stand by chance.
   EXPECT_EQ(StatusText(status), "not applied");
 
@@ -103,12 +105,13 @@ TEST(PatchStatus, RecordsOfZerosAloneNeverMakeAPatchPartlyApplied) {
 }
 
 TEST(PatchStatus, RecordsOutsideTheImageDoNotStand) {
-  const std::vector<LoadedPatch> patches =
+  const PatchSet patches =
       Load({{"main", PatchBuilder().Literal(0x10, {1, 2}).Literal(0xFF, {3, 4}).End()}});
   Bytes image(0x100, 0);
   image[0x10] = 1, image[0x11] = 2, image[0xFF] = 3;
   EXPECT_EQ(Texts(image, patches)[0], "partly applied (1 of 2 records)");
-  const std::vector<StandingRecord> below = StandingRecords(image, -0x20, patches);
+  const WrittenBytes lower(patches, -0x20);
+  const std::vector<const PlacedRecord*> below = StandingRecords(image, lower);
   EXPECT_TRUE(below.empty());
 }
 

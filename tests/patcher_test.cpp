@@ -19,8 +19,15 @@ class PatcherTest : public ::testing::Test {
 
   void Apply(const Bytes& patch, std::int64_t shift = 0) {
     patches.Add("p", patch);
-    TPatcher patcher(target, false, files, patches, shift);
-    patcher.ApplyPatch("p");
+    Open({"p"}, shift)->ApplyPatch("p");
+  }
+
+  /// A patcher over `path` opened as a run opens it, with the set of `keys`.
+  std::unique_ptr<TPatcher> Open(const std::vector<std::string>& keys, std::int64_t shift = 0,
+                                 const std::string& path = "") {
+    set = std::make_unique<PatchSet>(patches, keys);
+    const std::string name = path.empty() ? target : path;
+    return std::make_unique<TPatcher>(files.OpenReadWrite(name), name, *set, shift);
   }
 
   test::TempDir dir;
@@ -28,6 +35,7 @@ class PatcherTest : public ::testing::Test {
   Bytes original = test::Pattern(0x1000);
   test::MemoryPatches patches;
   test::RecordingFileSystem files;
+  std::unique_ptr<PatchSet> set;
 };
 
 struct ChunkCase {
@@ -147,9 +155,9 @@ TEST_F(PatcherTest, ABrokenPatchWritesNothingOfItself) {
 }
 
 TEST_F(PatcherTest, AMissingKeyFailsBeforeAnyWrite) {
-  TPatcher patcher(target, false, files, patches);
+  std::unique_ptr<TPatcher> patcher = Open({"Nothing"});
   try {
-    patcher.ApplyPatch("Nothing");
+    patcher->ApplyPatch("Nothing");
     FAIL() << "found a patch that isn't there";
   } catch (const Exception& error) {
     EXPECT_STREQ(error.what(), "Resource Nothing not found");
@@ -160,9 +168,9 @@ TEST_F(PatcherTest, AMissingKeyFailsBeforeAnyWrite) {
 TEST_F(PatcherTest, AFailureKeepsWhatEarlierPatchesWrote) {
   patches.Add("first", PatchBuilder().Literal(0x40, {0xEE}).End());
   {
-    TPatcher patcher(target, false, files, patches);
-    patcher.ApplyPatch("first");
-    EXPECT_THROW(patcher.ApplyPatch("second"), Exception);
+    std::unique_ptr<TPatcher> patcher = Open({"first", "second"});
+    patcher->ApplyPatch("first");
+    EXPECT_THROW(patcher->ApplyPatch("second"), Exception);
   }
   EXPECT_EQ(ReadAll(target)[0x40], 0xEE);
 }
@@ -170,7 +178,7 @@ TEST_F(PatcherTest, AFailureKeepsWhatEarlierPatchesWrote) {
 TEST_F(PatcherTest, TheTargetMustAlreadyExist) {
   std::string missing = dir.File("missing.smc");
   try {
-    TPatcher patcher(missing, false, files, patches);
+    Open({}, 0, missing);
     FAIL() << "opened a missing file";
   } catch (const Exception& error) {
     EXPECT_EQ(error.what(), "Cannot open file " + missing);
@@ -180,7 +188,7 @@ TEST_F(PatcherTest, TheTargetMustAlreadyExist) {
 
 TEST_F(PatcherTest, TheTargetIsHeldExclusivelyWhileThePatcherLives) {
   {
-    TPatcher patcher(target, false, files, patches);
+    std::unique_ptr<TPatcher> patcher = Open({});
     try {
       RealFileSystem().OpenReadWrite(target);
       FAIL() << "a second opener got in";

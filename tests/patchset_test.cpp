@@ -273,10 +273,7 @@ class PatchsetApplyTest : public ::testing::Test {
   Bytes Apply(const Bytes& start, const std::vector<std::string>& keys) {
     const std::string path = dir.File("image" + std::to_string(copies++) + ".smc");
     test::WriteAll(path, start);
-    {
-      TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches());
-      for (const std::string& key : keys) patcher.ApplyPatch(key);
-    }
+    test::ApplyPatches(path, keys, BuiltinPatches());
     return test::ReadAll(path);
   }
 

@@ -1,5 +1,7 @@
 #include "tests/test_util.h"
 
+#include "patcher/patcher.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,6 +43,13 @@ void WriteAll(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
+}
+
+void ApplyPatches(const std::string& path, const std::vector<std::string>& keys,
+                  const PatchSource& source, std::int64_t shift) {
+  const PatchSet set(source, keys);
+  TPatcher patcher(RealFileSystem().OpenReadWrite(path), path, set, shift);
+  for (const std::string& key : keys) patcher.ApplyPatch(key);
 }
 
 Bytes Pattern(std::size_t size, std::uint32_t seed) {

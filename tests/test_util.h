@@ -44,6 +44,12 @@ void WriteAll(const std::string& path, const Bytes& bytes);
 /// `size` bytes of reproducible, varied content.
 Bytes Pattern(std::size_t size, std::uint32_t seed = 1);
 
+/// Applies the patches of `keys` from `source` to the file at `path`, in
+/// order, `shift` bytes from their offsets, through one open handle and one
+/// parsed set, as a run's applier does.
+void ApplyPatches(const std::string& path, const std::vector<std::string>& keys,
+                  const PatchSource& source, std::int64_t shift = 0);
+
 /// Builds an IPS patch record by record.
 class PatchBuilder {
  public:

@@ -5,6 +5,7 @@
 #include "patcher/backup.h"
 #include "patcher/clean_backup.h"
 #include "patcher/layout.h"
+#include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 
@@ -19,9 +20,9 @@ void ApplyAll(TPatcher& patcher, const TRunState& state) {
 /// holds the image before any patch while this one holds some: then it is
 /// what the user wants back, and it stays.
 void BackUp(const TRunState& state, File& image, RunDialogs& dialogs, FileSystem& files,
-            const PatchSource& patches) {
+            const PatchSet& set) {
   const std::string backup = state.RomName + ".BAK";
-  if (BackupIsCleanerThan(files, image, backup, patches, BuiltinPatchKeys())) {
+  if (BackupIsUnpatchedOriginal(files, image, backup, set)) {
     dialogs.NoteBackupKept(backup);
     return;
   }
@@ -30,14 +31,14 @@ void BackUp(const TRunState& state, File& image, RunDialogs& dialogs, FileSystem
 
 /// Patches RomName in place with a patcher that the caller keeps. The image
 /// is opened once, exclusively, before anything is read or written, and
-/// that one handle serves the backup and the patching.
+/// that one handle serves the backup, the layout and the patching.
 void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, FileSystem& files,
-                  const PatchSource& patches, std::unique_ptr<TPatcher>& patcher) {
+                  const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
   std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
   CheckIsImage(state.RomName, image->Size());
-  if (backup) BackUp(state, *image, dialogs, files, patches);
-  patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, patches);
-  const Layout layout = patcher->UseLayoutOfTarget(BuiltinPatchKeys());
+  if (backup) BackUp(state, *image, dialogs, files, set);
+  const Layout layout = DecideLayout(*image, set);
+  patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
   ApplyAll(*patcher, state);
   patcher->CommitToDisk();
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
@@ -48,14 +49,14 @@ void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, File
 /// that created it, and moves it there only once it is patched and on the
 /// disk. RomName is only read, under a shared lock held to the end.
 void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
-               const PatchSource& patches) {
+               const PatchSet& set) {
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
   CheckIsImage(state.RomName, source->Size());
-  const Layout layout = DecideLayout(*source, patches, BuiltinPatchKeys());
+  const Layout layout = DecideLayout(*source, set);
   {
     TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
     {
-      TPatcher patcher(copy.TakeFile(), state.OutputName, patches, OffsetShift(layout));
+      TPatcher patcher(copy.TakeFile(), state.OutputName, set, OffsetShift(layout));
       ApplyAll(patcher, state);
       patcher.CommitToDisk();
     }
@@ -93,14 +94,17 @@ TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& fil
   const TAnswer answer = toCopy ? TAnswer::No : dialogs.Confirm(kBackupQuestion);
   if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
 
+  // Every patch is read once, here: the layout, the backup rule and the
+  // applier all use this one parsed set.
+  const PatchSet set(patches, BuiltinPatchKeys());
   // The patcher outlives the last message, so the target stays open and
   // locked until the user has read how the run ended.
   std::unique_ptr<TPatcher> patcher;
   try {
     if (toCopy) {
-      PatchCopy(state, dialogs, files, patches);
+      PatchCopy(state, dialogs, files, set);
     } else {
-      PatchInPlace(state, answer == TAnswer::Yes, dialogs, files, patches, patcher);
+      PatchInPlace(state, answer == TAnswer::Yes, dialogs, files, set, patcher);
     }
     return TRunResult::Patched;
   } catch (const EInvalidFile& error) {

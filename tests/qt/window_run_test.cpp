@@ -43,8 +43,9 @@ Bytes PatchedDirectly(const Bytes& image, const QStringList& keys) {
   {
     // The images here have sizes that tell their layout.
     const std::int64_t shift = OffsetShift(LayoutBySize(image.size()).value());
-    TPatcher patcher(path, false, RealFileSystem(), BuiltinPatches(), shift);
-    for (const QString& key : keys) patcher.ApplyPatch(key.toStdString());
+    std::vector<std::string> stdKeys;
+    for (const QString& key : keys) stdKeys.push_back(key.toStdString());
+    test::ApplyPatches(path, stdKeys, BuiltinPatches(), shift);
   }
   return ReadAll(path);
 }
@@ -136,7 +137,10 @@ void WindowRunTest::eachModePatchesItsWay() {
   QCOMPARE(f.dialogs.shown,
            (QStringList{"confirm: Do you want to save a backup?",
                         "information: " + QString::fromStdString(rom) + " patched succesfully"}));
-  QCOMPARE(patches.loaded, keys);
+  // The whole set is read once, whatever the mode; the image shows which
+  // patches were applied, in which order.
+  QCOMPARE(patches.loaded, (QStringList{"main", "all", "cayenne", "equip", "evade", "ripple",
+                                        "vanish"}));
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, keys));
   QVERIFY(ReadAll(rom + ".BAK") == original);
   QCOMPARE(dir.Names(), (std::vector<std::string>{"rom.smc", "rom.smc.BAK"}));

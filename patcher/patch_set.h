@@ -1,0 +1,55 @@
+// A patch set read once: every patch of a run loaded, checked whole and
+// split into its records, for the applier, the layout rule, the patches'
+// statuses and the clean-backup rule alike.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "patcher/ips.h"
+#include "patcher/patch_source.h"
+
+namespace quillane {
+
+/// One patch, loaded and checked whole, with its records in patch order.
+struct ParsedPatch {
+  std::string key;
+  std::vector<std::uint8_t> data;
+  std::vector<IpsRecord> records;
+};
+
+/// The patches of a list of keys, each loaded and parsed once, in the
+/// order given (the order a run applies them). A patch that can't be
+/// loaded or is damaged is kept as its error, thrown again whenever it is
+/// asked for, so that a run fails at that patch as it did when it was
+/// loaded there.
+class PatchSet {
+ public:
+  PatchSet(const PatchSource& source, std::span<const std::string> keys);
+
+  /// The patches that loaded and are whole, in the order of the keys.
+  const std::vector<ParsedPatch>& Parsed() const { return parsed_; }
+
+  /// True when every key's patch loaded and is whole.
+  bool Complete() const { return failures_.empty(); }
+
+  /// Throws the error of the first key whose patch could not be read.
+  void RequireComplete() const;
+
+  /// The patch of `key`. Throws the error its loading threw, or "Resource
+  /// <key> not found" for a key the set was not made with.
+  const ParsedPatch& Patch(const std::string& key) const;
+
+ private:
+  struct Failure {
+    std::string key;
+    std::exception_ptr error;
+  };
+  std::vector<ParsedPatch> parsed_;
+  std::vector<Failure> failures_;
+};
+
+}  // namespace quillane

@@ -1,0 +1,103 @@
+#include "patcher/written_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace quillane {
+namespace {
+
+std::int64_t Length(const IpsRecord& record) {
+  return record.isRun ? record.count : record.size;
+}
+
+void NoteValues(PlacedRecord& placed) {
+  if (placed.end == placed.start) return;  // A run of no bytes writes nothing.
+  const std::uint8_t first = placed.ByteAt(placed.start);
+  for (std::int64_t at = placed.start; at < placed.end; ++at) {
+    const std::uint8_t byte = placed.ByteAt(at);
+    placed.nonZero |= byte != 0;
+    placed.severalValues |= byte != first;
+  }
+}
+
+}  // namespace
+
+WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set) {
+  const std::vector<ParsedPatch>& patches = set.Parsed();
+  for (std::size_t p = 0; p < patches.size(); ++p) {
+    for (const IpsRecord& record : patches[p].records) {
+      const std::int64_t start = static_cast<std::int64_t>(record.offset) + shift;
+      PlacedRecord placed{p, &patches[p], &record, start, start + Length(record)};
+      NoteValues(placed);
+      records_.push_back(placed);
+    }
+  }
+
+  // Cut the image at every record's ends; between two cuts the same records write.
+  std::vector<std::pair<std::int64_t, std::size_t>> starts, ends;
+  for (std::size_t n = 0; n < records_.size(); ++n) {
+    const std::int64_t from = std::max<std::int64_t>(records_[n].start, 0);
+    if (records_[n].end <= from) continue;
+    starts.emplace_back(from, n);
+    ends.emplace_back(records_[n].end, n);
+  }
+  std::sort(starts.begin(), starts.end());
+  std::sort(ends.begin(), ends.end());
+  std::set<std::size_t> active;
+  std::size_t s = 0, e = 0;
+  std::int64_t at = 0;
+  while (s < starts.size() || e < ends.size()) {
+    const std::int64_t next = std::min(s < starts.size() ? starts[s].first : INT64_MAX,
+                                       e < ends.size() ? ends[e].first : INT64_MAX);
+    if (!active.empty() && next > at) {
+      stretches_.push_back({at, next, std::vector<std::size_t>(active.begin(), active.end())});
+    }
+    while (e < ends.size() && ends[e].first == next) active.erase(ends[e++].second);
+    while (s < starts.size() && starts[s].first == next) active.insert(starts[s++].second);
+    at = next;
+  }
+}
+
+bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) const {
+  const PlacedRecord& own = records_[n];
+  if (own.start < 0 || static_cast<std::uint64_t>(own.end) > image.size()) return false;
+  auto it = std::upper_bound(stretches_.begin(), stretches_.end(), own.start,
+                             [](std::int64_t at, const Stretch& s) { return at < s.end; });
+  for (; it != stretches_.end() && it->start < own.end; ++it) {
+    const std::int64_t from = std::max(it->start, own.start), to = std::min(it->end, own.end);
+    if (it->writers.back() == n) {
+      // No later writer here: the record's own bytes must be there.
+      const std::uint8_t* there = image.data() + from;
+      const std::size_t count = static_cast<std::size_t>(to - from);
+      if (own.record->isRun) {
+        if (std::any_of(there, there + count, [&](std::uint8_t b) { return b != own.record->value; }))
+          return false;
+      } else if (std::memcmp(there, &own.from->data[own.record->dataIndex + (from - own.start)],
+                             count) != 0) {
+        return false;
+      }
+      continue;
+    }
+    for (std::int64_t x = from; x < to; ++x) {
+      const std::uint8_t there = image[static_cast<std::size_t>(x)];
+      if (there == own.ByteAt(x)) continue;
+      const bool excused = std::any_of(it->writers.begin(), it->writers.end(), [&](std::size_t w) {
+        return w > n && records_[w].ByteAt(x) == there;
+      });
+      if (!excused) return false;
+    }
+  }
+  return true;
+}
+
+bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
+  const std::int64_t at = static_cast<std::int64_t>(offset);
+  auto it = std::upper_bound(stretches_.begin(), stretches_.end(), at,
+                             [](std::int64_t x, const Stretch& s) { return x < s.end; });
+  if (it == stretches_.end() || it->start > at) return false;
+  return std::any_of(it->writers.begin(), it->writers.end(),
+                     [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
+}
+
+}  // namespace quillane

@@ -1,0 +1,223 @@
+// A run cut by a power cut may leave the file at any size between its old
+// and new one, whatever of its written bytes were kept: the next run of the
+// same command must still find the image's layout and give, byte for byte,
+// what one uninterrupted run gives.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+
+#include "patcher/layout.h"
+#include "patcher/patch_set.h"
+#include "patchset/patchset.h"
+#include "tests/test_util.h"
+#include "ui/patch_run.h"
+
+namespace quillane {
+namespace {
+
+using test::Bytes;
+
+/// Files held in memory, so that thousands of runs take seconds.
+class MemoryFiles : public FileSystem {
+ public:
+  std::map<std::string, Bytes> files;
+
+  std::unique_ptr<File> OpenReadWrite(const std::string& path) override { return Open(path); }
+  std::unique_ptr<File> OpenShared(const std::string& path) override { return Open(path); }
+  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t) override {
+    files[beside + ".tmp"].clear();
+    return {Open(beside + ".tmp"), beside + ".tmp"};
+  }
+  bool Replace(const std::string& from, const std::string& to) override {
+    files[to] = std::move(files.at(from));
+    files.erase(from);
+    return true;
+  }
+  void SyncFolderOf(const std::string&) override {}
+  void Remove(const std::string& path) noexcept override { files.erase(path); }
+  bool FileExists(const std::string& path) override { return files.count(path) != 0; }
+  std::uint64_t FileSize(const std::string& path) override {
+    return FileExists(path) ? files[path].size() : 0;
+  }
+  bool SameFile(const std::string& a, const std::string& b) override {
+    return a == b && FileExists(a);
+  }
+
+ private:
+  class Open_ : public File {
+   public:
+    explicit Open_(Bytes& bytes) : bytes_(bytes) {}
+    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+      if (bytes_.size() < offset + data.size()) bytes_.resize(offset + data.size(), 0);
+      std::copy(data.begin(), data.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+      if (offset >= bytes_.size()) return 0;
+      const std::size_t n = std::min<std::size_t>(data.size(), bytes_.size() - offset);
+      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, data.begin());
+      return n;
+    }
+    std::size_t Write(std::span<const std::uint8_t> data) override {
+      bytes_.insert(bytes_.end(), data.begin(), data.end());
+      return data.size();
+    }
+    void CommitToDisk() override {}
+    std::uint64_t Size() override { return bytes_.size(); }
+    std::uint32_t Permissions() override { return 0666; }
+
+   private:
+    Bytes& bytes_;
+  };
+
+  std::unique_ptr<File> Open(const std::string& path) {
+    if (!FileExists(path)) throw Exception("Cannot open file " + path);
+    return std::make_unique<Open_>(files[path]);
+  }
+};
+
+class SilentDialogs : public RunDialogs {
+ public:
+  void ShowInformation(const std::string& text) override { last = text; }
+  TAnswer Confirm(const std::string&) override { return TAnswer::No; }
+  void ShowError(const std::string& text) override { last = "error: " + text; }
+  std::string last;
+};
+
+constexpr const char* kRom = "ff6.smc";
+const char* const kFixes[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
+
+struct Mode {
+  const char* name;
+  bool specific, all;
+  bool equipOnly = false;  ///< "Only specific fixes" with "Equip fix" alone.
+};
+
+TRunState StateOf(const Mode& mode) {
+  TRunState state{kRom, mode.specific, mode.all, {}, {}};
+  for (const char* fix : kFixes) {
+    state.Fixes.push_back({!mode.equipOnly || std::string(fix) == "equip", fix});
+  }
+  return state;
+}
+
+/// `image` after one run of `mode`, without a backup.
+Bytes RunOn(const Bytes& image, const Mode& mode) {
+  MemoryFiles files;
+  files.files[kRom] = image;
+  SilentDialogs dialogs;
+  EXPECT_EQ(RunPatch(StateOf(mode), dialogs, files, BuiltinPatches()), TRunResult::Patched)
+      << dialogs.last;
+  return files.files[kRom];
+}
+
+const PatchSet& Builtin() {
+  static const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
+  return set;
+}
+
+/// `image` with the first `count` records of the run of `mode` written at
+/// `layout`, as a run cut there leaves them once every write was kept.
+Bytes PartlyWritten(Bytes image, const Mode& mode, Layout layout, std::size_t count) {
+  for (const std::string& key : PatchKeys(StateOf(mode))) {
+    const ParsedPatch& patch = Builtin().Patch(key);
+    for (const IpsRecord& r : patch.records) {
+      if (count-- == 0) return image;
+      const std::size_t start = static_cast<std::size_t>(r.offset + OffsetShift(layout));
+      const std::size_t length = r.isRun ? r.count : r.size;
+      if (image.size() < start + length) image.resize(start + length, 0);
+      for (std::size_t i = 0; i < length; ++i) {
+        image[start + i] = r.isRun ? r.value : patch.data[r.dataIndex + i];
+      }
+    }
+  }
+  return image;
+}
+
+std::size_t RecordsOf(const Mode& mode) {
+  std::size_t count = 0;
+  for (const std::string& key : PatchKeys(StateOf(mode))) {
+    count += Builtin().Patch(key).records.size();
+  }
+  return count;
+}
+
+/// The sizes a cut can leave between `from` and `to`: a sample of the 4 KiB
+/// page boundaries (every one where the file grows little), every bank
+/// boundary and every bank boundary and a header, and the two ends.
+std::vector<std::size_t> SizesBetween(std::size_t from, std::size_t to) {
+  const std::size_t stride = to - from > (256u << 10) ? 4 * 4096 : 4096;
+  std::vector<std::size_t> sizes = {from, to};
+  for (std::size_t page = (from / 4096 + 1) * 4096; page < to; page += stride) sizes.push_back(page);
+  for (std::size_t bank = (from / 32768) * 32768; bank < to; bank += 32768) {
+    for (std::size_t size : {bank, bank + 512}) {
+      if (size > from && size < to) sizes.push_back(size);
+    }
+  }
+  return sizes;
+}
+
+struct Start {
+  const char* name;
+  Layout layout;
+  bool grownByEquip;
+};
+
+void PrintTo(const Mode& mode, std::ostream* os) {
+  *os << mode.name;
+}
+void PrintTo(const Start& start, std::ostream* os) {
+  *os << start.name;
+}
+
+class TornSizeTest : public ::testing::TestWithParam<std::tuple<Mode, Start>> {};
+
+TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
+  const auto& [mode, start] = GetParam();
+  Bytes clean = test::Pattern(test::kHeaderedSize, 31);
+  if (start.layout == Layout::NoCopierHeader) clean.erase(clean.begin(), clean.begin() + 512);
+  ASSERT_NE(clean.back(), 0);  // The image's own data end where the file does.
+  const Bytes before = start.grownByEquip ? RunOn(clean, Mode{"equip", true, false, true}) : clean;
+  const Bytes result = RunOn(before, mode);
+
+  // What a cut can leave: the whole result, records written up to a point,
+  // or nothing of what was written but the file's growth, each at any size.
+  const std::pair<const char*, Bytes> written[] = {
+      {"whole run", result},
+      {"three quarters of the records",
+       PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4)},
+      {"only the growth", Bytes(result.size(), 0)}};
+  int states = 0, misleading = 0;
+  for (const auto& [what, after] : written) {
+    const bool growthOnly = &after == &written[2].second;
+    for (const std::size_t size : SizesBetween(before.size(), after.size())) {
+      Bytes torn(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(size));
+      if (growthOnly) std::copy(before.begin(), before.end(), torn.begin());
+      const std::optional<Layout> bySize = LayoutBySize(size);
+      misleading += bySize && *bySize != start.layout;
+      ASSERT_EQ(RunOn(torn, mode), result) << what << ", cut to " << size << " bytes";
+      ++states;
+    }
+  }
+  std::cout << "[ torn ] " << states << " cut states run again, " << misleading
+            << " of them at a size that tells the other layout\n";
+  if (result.size() > before.size() + 32768) {
+    EXPECT_GT(misleading, 0);  // The premise holds: the size alone would mislead.
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModesAndImages, TornSizeTest,
+    ::testing::Combine(
+        ::testing::Values(Mode{"All", false, true}, Mode{"NoFixes", false, false},
+                          Mode{"Specific", true, false}, Mode{"EquipAlone", true, false, true}),
+        ::testing::Values(Start{"Headered", Layout::CopierHeader, false},
+                          Start{"Headerless", Layout::NoCopierHeader, false},
+                          Start{"HeaderedGrownByEquip", Layout::CopierHeader, true},
+                          Start{"HeaderlessGrownByEquip", Layout::NoCopierHeader, true})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+}  // namespace
+}  // namespace quillane
