@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <random>
 
 #include "patcher/layout.h"
+#include "patcher/patch_status.h"
 #include "patchset/patchset.h"
 #include "tests/crash_file_system.h"
 #include "ui/patch_run.h"
@@ -269,6 +271,8 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
           ++neither;
         }
       }
+      std::string evidence;
+      if (decided != layout_) evidence = "; " + Evidence(image, decided) + "; " + Evidence(image, layout_);
       std::string names;
       for (const auto& [name, content] : disk) {
         names += " " + name + " (" + std::to_string(content.size()) + " bytes)";
@@ -282,8 +286,31 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
                                        : std::string(", the size telling nothing")) +
                                "; its sectors: " + std::to_string(asResult) + " as the result, " +
                                std::to_string(asBefore) + " as before, " + std::to_string(neither) +
-                               " neither; the disk:" + names);
+                               " neither" + evidence + "; the disk:" + names);
     }
+  }
+
+  /// The records standing in `image` at `layout` that tell of it: those
+  /// that write more than one byte value, with the bytes they cover.
+  static std::string Evidence(const PagedBytes& image, Layout layout) {
+    std::vector<LoadedPatch> patches;
+    for (const std::string& key : BuiltinPatchKeys()) patches.push_back(LoadChecked(BuiltinPatches(), key));
+    Bytes bytes = image.ToBytes();
+    bytes.resize(std::min<std::size_t>(bytes.size(), kPatchReach));
+    std::string text = std::string("standing at ") + LayoutText(layout) + ":";
+    std::size_t shown = 0, telling = 0;
+    for (const StandingRecord& record : StandingRecords(bytes, OffsetShift(layout), patches)) {
+      if (!record.severalValues) continue;
+      ++telling;
+      if (shown++ < 4) {
+        char line[96];
+        std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", patches[record.patch].key.c_str(),
+                      static_cast<unsigned long long>(record.start),
+                      static_cast<unsigned long long>(record.end));
+        text += line;
+      }
+    }
+    return text + " (" + std::to_string(telling) + " records)";
   }
 
   /// Once success is shown, every state holds the whole result.
