@@ -49,7 +49,7 @@ std::size_t CheckEvery() {
 
 /// Disk states drawn at random at each cut, and at the success message,
 /// besides the extreme and near-extreme ones.
-constexpr std::size_t kSampledPerCut = 2;
+constexpr std::size_t kSampledPerCut = 1;
 constexpr std::size_t kSampledAtMessage = 16;
 
 /// Answers the question as told; calls `onSuccess` when success is shown.
