@@ -237,8 +237,8 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   }
 
   /// What a state that a re-run did not complete held, and which kind of
-  /// fault it shows: the image's layout told by a torn size, told wrong by
-  /// what its content kept, or something else.
+  /// fault it shows: the image's layout told wrong by its size (torn or
+  /// whole), by the records standing, or not told at all; or something else.
   void RecordFault(const Disk& disk, const std::string& where, const std::string& fault) {
     const PagedBytes image = *FileOn(disk, kRom);
     CrashFileSystem files(disk);
@@ -247,9 +247,12 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     std::string kind = "something else";
     if (decided != layout_) {
       const bool sizeTorn = image.size() != original_.size() && image.size() != grownSize_;
+      std::vector<LoadedPatch> patches;
       kind = bySize && sizeTorn ? "layout told by a torn size"
              : bySize           ? "layout told by a whole size"
-                                : "layout told by content";
+             : TellingRecords(image, layout_, patches).empty()
+                 ? "layout unknown: the size tells nothing and no record stands"
+                 : "layout told wrong by the records standing";
     }
     Fault& entry = faults_[kind];
     if (entry.count++ < 3) {
@@ -291,26 +294,32 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   }
 
   /// The records standing in `image` at `layout` that tell of it: those
-  /// that write more than one byte value, with the bytes they cover.
-  static std::string Evidence(const PagedBytes& image, Layout layout) {
-    std::vector<LoadedPatch> patches;
+  /// that write more than one byte value.
+  static std::vector<StandingRecord> TellingRecords(const PagedBytes& image, Layout layout,
+                                                    std::vector<LoadedPatch>& patches) {
     for (const std::string& key : BuiltinPatchKeys()) patches.push_back(LoadChecked(BuiltinPatches(), key));
     Bytes bytes = image.ToBytes();
     bytes.resize(std::min<std::size_t>(bytes.size(), kPatchReach));
-    std::string text = std::string("standing at ") + LayoutText(layout) + ":";
-    std::size_t shown = 0, telling = 0;
+    std::vector<StandingRecord> telling;
     for (const StandingRecord& record : StandingRecords(bytes, OffsetShift(layout), patches)) {
-      if (!record.severalValues) continue;
-      ++telling;
-      if (shown++ < 4) {
-        char line[96];
-        std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", patches[record.patch].key.c_str(),
-                      static_cast<unsigned long long>(record.start),
-                      static_cast<unsigned long long>(record.end));
-        text += line;
-      }
+      if (record.severalValues) telling.push_back(record);
     }
-    return text + " (" + std::to_string(telling) + " records)";
+    return telling;
+  }
+
+  /// The same, in words: the first few, and how many.
+  static std::string Evidence(const PagedBytes& image, Layout layout) {
+    std::vector<LoadedPatch> patches;
+    const std::vector<StandingRecord> telling = TellingRecords(image, layout, patches);
+    std::string text = std::string("standing at ") + LayoutText(layout) + ":";
+    for (std::size_t i = 0; i < std::min<std::size_t>(telling.size(), 4); ++i) {
+      char line[96];
+      std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", patches[telling[i].patch].key.c_str(),
+                    static_cast<unsigned long long>(telling[i].start),
+                    static_cast<unsigned long long>(telling[i].end));
+      text += line;
+    }
+    return text + " (" + std::to_string(telling.size()) + " records)";
   }
 
   /// Once success is shown, every state holds the whole result.
