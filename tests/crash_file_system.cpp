@@ -1,39 +1,133 @@
 #include "tests/crash_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 
 namespace quillane::test {
 
+namespace {
+
+constexpr std::size_t kPage = PagedBytes::kPageSize;
+constexpr std::size_t kSectorsPerPage = PagedBytes::kPageSize / PagedBytes::kSectorSize;
+/// Mixes of the folders' names tried with the extremes, at most.
+constexpr std::size_t kNameMixes = 16;
+
+using PagePtr = PagedBytes::PagePtr;
+
+}  // namespace
+
 struct CrashFileSystem::Node {
   PagedBytes seen;     ///< What reads give now.
-  PagedBytes durable;  ///< What the disk holds.
+  PagedBytes durable;  ///< What the disk holds for sure.
+  /// Every page written since the last push: what it held after each write
+  /// to it, oldest first.
+  std::map<std::size_t, std::vector<PagePtr>> versions;
+  /// Where writes since the last push ended, past the size pushed.
+  std::set<std::uint64_t> writeEnds;
   std::size_t writes = 0;
   bool exclusive = false;
   int shared = 0;
 
-  /// True when page `index` was written since the last push: what it holds
-  /// on the disk after a cut is either page.
-  bool Dirty(std::size_t index) const {
-    return index < seen.PageCount() && !seen.SharesPage(durable, index);
-  }
-  std::size_t DirtyPages() const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < durable.PageCount(); ++i) count += Dirty(i);
-    return count;
+  /// Whether the versions of pages are kept: only cuts look at them.
+  bool tracked = true;
+
+  void Wrote(std::uint64_t offset, std::size_t count) {
+    if (count == 0 || !tracked) return;
+    const std::uint64_t end = offset + count;
+    for (std::size_t i = offset / kPage; i <= (end - 1) / kPage; ++i) {
+      versions[i].push_back(seen.PageAt(i));
+    }
+    if (end > durable.size()) writeEnds.insert(end);
   }
 
-  /// The disk's bytes after a cut, keeping the dirty pages `keep` says; the
-  /// size is the one last pushed.
-  template <typename Keep>
-  PagedBytes AfterCut(Keep keep) const {
-    PagedBytes bytes = durable;
-    std::size_t index = 0;
-    for (std::size_t i = 0; i < durable.PageCount(); ++i) {
-      if (Dirty(i) && keep(index++)) bytes.TakePage(seen, i);
+  void Pushed() {
+    durable = seen;
+    versions.clear();
+    writeEnds.clear();
+  }
+
+  bool Unpushed() const { return !versions.empty() || seen.size() != durable.size(); }
+
+
+  /// What page `index` holds after a cut that lost what was written to it.
+  const PagePtr& Lost(std::size_t index) const {
+    return index < durable.PageCount() ? durable.PageAt(index) : PagedBytes::ZeroPage();
+  }
+
+  /// The sizes a cut may leave, smallest first.
+  std::vector<std::uint64_t> Sizes() const {
+    std::set<std::uint64_t> sizes(writeEnds.begin(), writeEnds.end());
+    sizes.insert(durable.size());
+    sizes.insert(seen.size());
+    for (std::uint64_t at = (durable.size() / kPage + 1) * kPage; at < seen.size(); at += kPage) {
+      sizes.insert(at);
     }
+    return {sizes.begin(), sizes.end()};
+  }
+
+  /// The smallest size a cut may leave that holds page `index` whole, or
+  /// as much of it as the file has.
+  std::uint64_t SizeHolding(std::size_t index) const {
+    const std::uint64_t need = std::min<std::uint64_t>((index + 1) * kPage, seen.size());
+    for (std::uint64_t size : Sizes()) {
+      if (size >= need) return size;
+    }
+    return seen.size();
+  }
+
+  /// The file after a cut that leaves it at `size`, each unpushed page
+  /// as `pick` says: pick(index, its versions) gives the page.
+  template <typename Pick>
+  PagedBytes AfterCut(std::uint64_t size, Pick pick) const {
+    PagedBytes bytes = seen;
+    const std::size_t pages = static_cast<std::size_t>((size + kPage - 1) / kPage);
+    for (const auto& [index, written] : versions) {
+      if (index < pages) bytes.SetPage(index, pick(index, written));
+    }
+    bytes.Truncate(static_cast<std::size_t>(size));
     return bytes;
+  }
+
+  PagedBytes AllLost(std::uint64_t size) const {
+    return AfterCut(size, [&](std::size_t i, const auto&) { return Lost(i); });
+  }
+  PagedBytes AllNewest(std::uint64_t size) const {
+    return AfterCut(size, [&](std::size_t, const auto& written) { return written.back(); });
+  }
+
+  /// A page whose sectors each hold the version `choose(sector)` gives:
+  /// 0 the lost one, n the n-th written.
+  template <typename Choose>
+  PagePtr Torn(std::size_t index, const std::vector<PagePtr>& written, Choose choose) const {
+    auto page = std::make_shared<PagedBytes::Page>();
+    for (std::size_t s = 0; s < kSectorsPerPage; ++s) {
+      const std::size_t version = choose(s);
+      const PagePtr& from = version == 0 ? Lost(index) : written[version - 1];
+      std::memcpy(page->data() + s * PagedBytes::kSectorSize,
+                  from->data() + s * PagedBytes::kSectorSize, PagedBytes::kSectorSize);
+    }
+    return page;
+  }
+
+  /// A state drawn from `random`: a size among those a cut may leave,
+  /// and each page lost, at one of its versions, or torn.
+  PagedBytes Drawn(std::mt19937_64& random) const {
+    const std::vector<std::uint64_t> sizes = Sizes();
+    const std::uint64_t size =
+        sizes[std::uniform_int_distribution<std::size_t>(0, sizes.size() - 1)(random)];
+    // How much is kept varies from state to state, so that nearly lost and
+    // nearly kept files are drawn too.
+    const double keep = std::uniform_real_distribution<double>(0, 1)(random);
+    std::uniform_real_distribution<double> chance(0, 1);
+    return AfterCut(size, [&](std::size_t i, const std::vector<PagePtr>& written) -> PagePtr {
+      if (chance(random) >= keep) return Lost(i);
+      std::uniform_int_distribution<std::size_t> version(0, written.size());
+      if (chance(random) < 0.25) return Torn(i, written, [&](std::size_t) { return version(random); });
+      return written[std::uniform_int_distribution<std::size_t>(0, written.size() - 1)(random)];
+    });
   }
 };
 
@@ -61,10 +155,11 @@ class CrashFile : public File {
 
   void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
     if (!write_) throw Exception("Cannot write file " + name_ + ": Bad file descriptor");
-    files_.Step();
+    files_.CountOperationOrCutPower();
+    files_.NameOperation("write", name_, offset, data.size());
     ++node_->writes;
     Put(offset, data);
-    files_.Done();
+    files_.NotifyOperationDone();
   }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
@@ -73,17 +168,19 @@ class CrashFile : public File {
   }
 
   std::size_t Write(std::span<const std::uint8_t> data) override {
-    files_.Step();
+    files_.CountOperationOrCutPower();
+    files_.NameOperation("append", name_, appendAt_, data.size());
     Put(appendAt_, data);
     appendAt_ += data.size();
-    files_.Done();
+    files_.NotifyOperationDone();
     return data.size();
   }
 
   void CommitToDisk() override {
-    files_.Step();
-    node_->durable = node_->seen;
-    files_.Done();
+    files_.CountOperationOrCutPower();
+    files_.NameOperation("push to the disk", name_);
+    node_->Pushed();
+    files_.NotifyOperationDone();
   }
 
   std::uint64_t Size() override { return node_->seen.size(); }
@@ -92,6 +189,7 @@ class CrashFile : public File {
  private:
   void Put(std::uint64_t offset, std::span<const std::uint8_t> data) {
     node_->seen.Write(offset, data);
+    node_->Wrote(offset, data.size());
   }
 
   CrashFileSystem& files_;
@@ -115,9 +213,10 @@ std::optional<PagedBytes> FileOn(const Disk& disk, const std::string& name) {
   return found->second;
 }
 
-CrashFileSystem::CrashFileSystem(const Disk& disk, std::size_t cutAfter) : cutAfter_(cutAfter) {
+CrashFileSystem::CrashFileSystem(const Disk& disk, std::size_t cutAfter, bool tracksCuts)
+    : cutAfter_(cutAfter), tracksCuts_(tracksCuts) {
   for (const auto& [name, bytes] : disk) {
-    auto node = std::make_shared<Node>();
+    auto node = NewNode();
     node->seen = node->durable = bytes;
     names_[name] = node;
   }
@@ -126,7 +225,13 @@ CrashFileSystem::CrashFileSystem(const Disk& disk, std::size_t cutAfter) : cutAf
 
 CrashFileSystem::~CrashFileSystem() = default;
 
-void CrashFileSystem::Step() {
+std::shared_ptr<CrashFileSystem::Node> CrashFileSystem::NewNode() const {
+  auto node = std::make_shared<Node>();
+  node->tracked = tracksCuts_;
+  return node;
+}
+
+void CrashFileSystem::CountOperationOrCutPower() {
   if (cut_ || operations_ == cutAfter_) {
     cut_ = true;
     throw PowerCut{};
@@ -134,13 +239,30 @@ void CrashFileSystem::Step() {
   ++operations_;
 }
 
-void CrashFileSystem::Done() {
+void CrashFileSystem::NotifyOperationDone() {
   if (observer_) observer_();
+}
+
+std::string CrashFileSystem::LastOperation() const {
+  std::string text = std::string(last_.what);
+  if (last_.size > 0) {
+    char at[64];
+    std::snprintf(at, sizeof at, " %zu bytes at 0x%llX to", last_.size,
+                  static_cast<unsigned long long>(last_.offset));
+    text += at;
+  }
+  return text + " " + last_.name;
 }
 
 std::size_t CrashFileSystem::WritesTo(const std::string& name) const {
   auto found = names_.find(name);
   return found == names_.end() ? 0 : found->second->writes;
+}
+
+std::string CrashFileSystem::FolderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::unique_ptr<File> CrashFileSystem::Open(const std::string& path, bool write) {
@@ -160,35 +282,48 @@ std::unique_ptr<File> CrashFileSystem::OpenShared(const std::string& path) {
   return Open(path, false);
 }
 
+void CrashFileSystem::Record(const std::string& folder, NameChange change) {
+  ApplyChange(names_, change);
+  pending_[folder].push_back(std::move(change));
+}
+
 TempFile CrashFileSystem::CreateTemporaryBeside(const std::string& beside, std::uint32_t) {
-  Step();
+  CountOperationOrCutPower();
   std::string path;
   do {
     path = beside + ".tmp-" + std::to_string(++temporaries_);
   } while (names_.count(path));
-  auto node = std::make_shared<Node>();
-  NameChange change{NameChange::Create, path, {}, node};
-  ApplyChange(names_, change);
-  pending_.push_back(change);
-  Done();
+  NameOperation("create", path);
+  auto node = NewNode();
+  Record(FolderOf(path), {NameChange::Create, path, {}, node});
+  NotifyOperationDone();
   return {std::make_unique<CrashFile>(*this, node, beside, true), path};
 }
 
 bool CrashFileSystem::Replace(const std::string& from, const std::string& to) {
-  Step();
+  CountOperationOrCutPower();
   if (!names_.count(from)) return false;
-  NameChange change{NameChange::Move, from, to, nullptr};
-  ApplyChange(names_, change);
-  pending_.push_back(change);
-  Done();
+  if (FolderOf(from) != FolderOf(to)) {
+    throw std::logic_error("a move between folders is not modelled: " + from + " to " + to);
+  }
+  NameOperation("move to", to);
+  Record(FolderOf(to), {NameChange::Move, from, to, nullptr});
+  NotifyOperationDone();
   return true;
 }
 
-void CrashFileSystem::SyncFolderOf(const std::string&) {
-  Step();
-  durableNames_ = names_;
-  pending_.clear();
-  Done();
+void CrashFileSystem::FlushFolder(const std::string& folder) {
+  auto found = pending_.find(folder);
+  if (found == pending_.end()) return;
+  for (const NameChange& change : found->second) ApplyChange(durableNames_, change);
+  pending_.erase(found);
+}
+
+void CrashFileSystem::SyncFolderOf(const std::string& path) {
+  CountOperationOrCutPower();
+  NameOperation("flush the folder of", path);
+  FlushFolder(FolderOf(path));
+  NotifyOperationDone();
 }
 
 void CrashFileSystem::Remove(const std::string& path) noexcept {
@@ -198,11 +333,10 @@ void CrashFileSystem::Remove(const std::string& path) noexcept {
     return;
   }
   ++operations_;
-  NameChange change{NameChange::Remove, path, {}, nullptr};
-  ApplyChange(names_, change);
-  pending_.push_back(change);
+  NameOperation("remove", path);
+  Record(FolderOf(path), {NameChange::Remove, path, {}, nullptr});
   try {
-    Done();
+    NotifyOperationDone();
   } catch (...) {
     // An observer's failure shows in its own report; a removal can't throw.
   }
@@ -240,60 +374,133 @@ void CrashFileSystem::ApplyChange(Names& names, const NameChange& change) {
   }
 }
 
-const PagedBytes* CrashFileSystem::Seen(const std::string& name) const {
+const PagedBytes* CrashFileSystem::CurrentContent(const std::string& name) const {
   auto found = names_.find(name);
   return found == names_.end() ? nullptr : &found->second->seen;
 }
 
-std::uint64_t CrashFileSystem::PossibleStates() const {
-  std::uint64_t dirtyPages = 0;
+CrashFileSystem::Names CrashFileSystem::NamesKeeping(const KeptNames& kept) const {
+  Names names = durableNames_;
+  for (const auto& [folder, count] : kept) {
+    const std::vector<NameChange>& changes = pending_.at(folder);
+    for (std::size_t i = 0; i < count; ++i) ApplyChange(names, changes[i]);
+  }
+  return names;
+}
+
+std::vector<CrashFileSystem::KeptNames> CrashFileSystem::EveryMixOfNames(std::size_t limit) const {
+  std::vector<KeptNames> mixes{{}};
+  for (const auto& [folder, changes] : pending_) {
+    std::vector<KeptNames> longer;
+    for (const KeptNames& mix : mixes) {
+      for (std::size_t kept = 0; kept <= changes.size(); ++kept) {
+        longer.push_back(mix);
+        longer.back()[folder] = kept;
+      }
+    }
+    mixes = std::move(longer);
+    if (mixes.size() > limit) {
+      // Too many to try every one: only nothing kept and everything kept.
+      KeptNames all;
+      for (const auto& [name, list] : pending_) all[name] = list.size();
+      return {KeptNames{}, all};
+    }
+  }
+  return mixes;
+}
+
+std::vector<const CrashFileSystem::Node*> CrashFileSystem::NodesAnyStateCanHold() const {
   std::set<const Node*> nodes;
   for (const auto& [name, node] : names_) nodes.insert(node.get());
   for (const auto& [name, node] : durableNames_) nodes.insert(node.get());
-  for (const Node* node : nodes) dirtyPages += node->DirtyPages();
-  if (dirtyPages >= 40) return UINT64_MAX;
-  return (pending_.size() + 1) << dirtyPages;
+  for (const auto& [folder, changes] : pending_) {
+    for (const NameChange& change : changes) {
+      if (change.node) nodes.insert(change.node.get());
+    }
+  }
+  return {nodes.begin(), nodes.end()};
 }
 
-Disk CrashFileSystem::StateOf(std::size_t namesKept, std::uint64_t pageChoice, bool allPages,
-                              std::mt19937_64* random) const {
-  Names names = durableNames_;
-  for (std::size_t i = 0; i < namesKept; ++i) ApplyChange(names, pending_[i]);
-  // Each dirty page of every file, in a fixed order, takes one bit of the choice.
-  std::map<const Node*, std::size_t> firstBit;
-  std::size_t bits = 0;
-  for (const auto& [name, node] : names) {
-    if (firstBit.emplace(node.get(), bits).second) bits += node->DirtyPages();
-  }
+Disk CrashFileSystem::StateOf(const Names& names, const ContentAfterCut& content) {
   Disk disk;
+  std::map<const Node*, PagedBytes> made;  // One content per file, whatever its names.
   for (const auto& [name, node] : names) {
-    const std::size_t base = firstBit.at(node.get());
-    disk[name] = node->AfterCut([&](std::size_t index) {
-      if (random) return ((*random)() & 1) != 0;
-      if (allPages) return pageChoice != 0;
-      return ((pageChoice >> (base + index)) & 1) != 0;
-    });
+    auto found = made.find(node.get());
+    if (found == made.end()) found = made.emplace(node.get(), content(*node)).first;
+    disk[name] = found->second;
   }
   return disk;
 }
 
-std::vector<Disk> CrashFileSystem::StatesAfterCut(std::size_t limit,
+Disk CrashFileSystem::StateKeepingNothingUnflushed() const {
+  return StateOf(durableNames_, [](const Node& node) { return node.durable; });
+}
+
+std::vector<Disk> CrashFileSystem::StatesAfterCut(std::size_t sampled,
                                                   std::mt19937_64& random) const {
+  if (!tracksCuts_) throw std::logic_error("made without cuts, the file system kept no versions");
+  const std::vector<KeptNames> mixes = EveryMixOfNames(kNameMixes);
+  const std::vector<const Node*> nodes = NodesAnyStateCanHold();
   std::vector<Disk> states;
-  const std::uint64_t possible = PossibleStates();
-  if (possible <= limit) {
-    const std::uint64_t choices = possible / (pending_.size() + 1);
-    for (std::size_t kept = 0; kept <= pending_.size(); ++kept) {
-      for (std::uint64_t choice = 0; choice < choices; ++choice) {
-        states.push_back(StateOf(kept, choice, false, nullptr));
-      }
+  if (std::none_of(nodes.begin(), nodes.end(), [](const Node* n) { return n->Unpushed(); })) {
+    for (const KeptNames& mix : mixes) {
+      states.push_back(StateOf(NamesKeeping(mix), [](const Node& node) { return node.durable; }));
     }
     return states;
   }
-  states.push_back(StateOf(0, 0, true, nullptr));
-  states.push_back(StateOf(pending_.size(), 1, true, nullptr));
-  std::uniform_int_distribution<std::size_t> prefix(0, pending_.size());
-  while (states.size() < limit) states.push_back(StateOf(prefix(random), 0, false, &random));
+
+  // The extremes, each once.
+  const Names none = NamesKeeping(mixes.front()), all = NamesKeeping(mixes.back());
+  auto addOnce = [&](Disk disk) {
+    if (std::find(states.begin(), states.end(), disk) == states.end()) {
+      states.push_back(std::move(disk));
+    }
+  };
+  const ContentAfterCut extremes[] = {
+      [](const Node& n) { return n.durable; },
+      [](const Node& n) { return n.AllNewest(n.seen.size()); },
+      [](const Node& n) { return n.AllLost(n.seen.size()); },
+      [](const Node& n) { return n.AllNewest(n.durable.size()); },
+  };
+  for (const Names* names : {&none, &all}) {
+    for (const ContentAfterCut& content : extremes) addOnce(StateOf(*names, content));
+  }
+  for (std::size_t i = 1; i + 1 < mixes.size(); ++i) {
+    const Names names = NamesKeeping(mixes[i]);
+    addOnce(StateOf(names, extremes[0]));
+    addOnce(StateOf(names, extremes[1]));
+  }
+
+  // Near the extremes: one page alone lost, or alone kept.
+  std::size_t unpushedPages = 0;
+  for (const Node* node : nodes) unpushedPages += node->versions.size();
+  if (unpushedPages <= kNearExtremePages) {
+    for (const Node* alone : nodes) {
+      for (const auto& [page, written] : alone->versions) {
+        states.push_back(StateOf(all, [&](const Node& n) {
+          if (&n != alone) return n.AllNewest(n.seen.size());
+          return n.AfterCut(n.seen.size(), [&](std::size_t i, const auto& versions) {
+            return i == page ? n.Lost(i) : versions.back();
+          });
+        }));
+        states.push_back(StateOf(all, [&](const Node& n) {
+          if (&n != alone) return n.durable;
+          return n.AfterCut(n.SizeHolding(page), [&](std::size_t i, const auto& versions) {
+            return i == page ? versions.back() : n.Lost(i);
+          });
+        }));
+      }
+    }
+  }
+
+  // Drawn at random: each folder's names, and each file's size and pages.
+  for (std::size_t i = 0; i < sampled; ++i) {
+    KeptNames kept;
+    for (const auto& [folder, changes] : pending_) {
+      kept[folder] = std::uniform_int_distribution<std::size_t>(0, changes.size())(random);
+    }
+    states.push_back(StateOf(NamesKeeping(kept), [&](const Node& n) { return n.Drawn(random); }));
+  }
   return states;
 }
 

@@ -1,14 +1,19 @@
 // A file system in memory that knows what a power cut would leave on the
-// disk, in the way crash-consistency harnesses model one:
+// disk, at least as harshly as the file systems it stands for:
 //   - data written since a file was last pushed to the disk may be lost or
-//     kept, in whole pages of 4096 bytes, in any combination;
-//   - a change of a file's size is kept only once the file is pushed;
+//     kept, page by page (4096 bytes), in any combination; a page written
+//     several times since may hold any one of its versions, or be torn: each
+//     of its 512-byte sectors holding any version of its own;
+//   - a file grown since it was pushed may be found at any size from the
+//     one last pushed to its current one, at a page boundary or where a
+//     write ended; a lost page within that size reads as zeros where the
+//     file had no bytes before;
 //   - a name made, moved or removed is kept only once its folder is
-//     flushed; names not yet flushed are kept in the order they were made
-//     (any first few of them), as a journaling file system keeps them.
+//     flushed; each folder keeps its unflushed names in the order they were
+//     made (any first few of them), whatever another folder keeps.
 // It can cut the power after any number of operations that change the
 // disk: writes, pushes to the disk, creations, moves, removals, folder
-// flushes. All its files lie in one folder.
+// flushes.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +34,7 @@ namespace quillane::test {
 /// Thrown when the power goes: not an Exception, so no front end catches it.
 struct PowerCut {};
 
-/// What a disk holds: every file's bytes by name. States share the pages
+/// What a disk holds: every file's bytes by path. States share the pages
 /// that a cut leaves as they were.
 using Disk = std::map<std::string, PagedBytes>;
 
@@ -42,8 +47,11 @@ std::optional<PagedBytes> FileOn(const Disk& disk, const std::string& name);
 class CrashFileSystem : public FileSystem {
  public:
   /// Starts from `disk`, all of it on the disk. The power goes just before
-  /// operation number `cutAfter` + 1, if there is one.
-  explicit CrashFileSystem(const Disk& disk, std::size_t cutAfter = SIZE_MAX);
+  /// operation number `cutAfter` + 1, if there is one. Without `tracksCuts`
+  /// it keeps no versions of pages, and can't tell what a cut leaves: a
+  /// run that is only looked at when done goes faster so.
+  explicit CrashFileSystem(const Disk& disk, std::size_t cutAfter = SIZE_MAX,
+                           bool tracksCuts = true);
   ~CrashFileSystem() override;
 
   /// Operations that changed the disk, or would have, so far.
@@ -54,15 +62,28 @@ class CrashFileSystem : public FileSystem {
 
   /// What the file `name` holds now, as every program sees it; null when
   /// there is none.
-  const PagedBytes* Seen(const std::string& name) const;
-  /// How many disk states a cut now could leave (saturating).
-  std::uint64_t PossibleStates() const;
-  /// Disk states a cut now could leave: all of them when there are at most
-  /// `limit`; otherwise `limit` of them, the two extremes (everything
-  /// unflushed lost, everything kept) first, the rest drawn from `random`.
-  std::vector<Disk> StatesAfterCut(std::size_t limit, std::mt19937_64& random) const;
+  const PagedBytes* CurrentContent(const std::string& name) const;
+
+  /// Disk states a cut now could leave. When no file has data not yet
+  /// pushed, only names can differ, and every state is given. Otherwise:
+  /// the extremes (names none or all kept, each with every file at its
+  /// pushed or its current size and every unpushed page lost or at its
+  /// newest, and every other mix of the folders' names with nothing or
+  /// everything kept); when at most kNearExtremePages pages are unpushed,
+  /// each page alone lost and each alone kept; and `sampled` states drawn
+  /// from `random`.
+  std::vector<Disk> StatesAfterCut(std::size_t sampled, std::mt19937_64& random) const;
   /// The state a cut now leaves when it loses everything not yet flushed.
-  Disk StateKeepingNothingUnflushed() const { return StateOf(0, 0, true, nullptr); }
+  Disk StateKeepingNothingUnflushed() const;
+
+  /// Up to this many unpushed pages, each is lost alone and kept alone.
+  static constexpr std::size_t kNearExtremePages = 16;
+
+  /// The folder that holds `path`: "." for a bare name.
+  static std::string FolderOf(const std::string& path);
+  /// Puts the names made, moved or removed in `folder` on the disk; the
+  /// other folders' stay as they are.
+  void FlushFolder(const std::string& folder);
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
@@ -80,10 +101,20 @@ class CrashFileSystem : public FileSystem {
   /// power is on: a cut just then leaves what StatesAfterCut() gives.
   void SetObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
-  /// Counts an operation; throws PowerCut once the power is gone.
-  void Step();
-  /// Tells the observer that an operation is done.
-  void Done();
+  /// What the last operation counted was, as "write 5000 bytes at 0x1200
+  /// to ff6.smc"; for reports.
+  std::string LastOperation() const;
+
+  /// Counts an operation that changes the disk, about to be made; throws
+  /// PowerCut instead when the power is gone or goes now.
+  void CountOperationOrCutPower();
+  /// Names the operation just counted, for LastOperation().
+  void NameOperation(const char* what, const std::string& name, std::uint64_t offset = 0,
+                     std::size_t size = 0) {
+    last_ = {what, name, offset, size};
+  }
+  /// Tells the observer that the operation just counted is made.
+  void NotifyOperationDone();
 
  private:
   /// A change of names not yet on the disk.
@@ -93,20 +124,35 @@ class CrashFileSystem : public FileSystem {
     std::shared_ptr<Node> node;
   };
   using Names = std::map<std::string, std::shared_ptr<Node>>;
+  /// How many of each folder's unflushed changes a state keeps.
+  using KeptNames = std::map<std::string, std::size_t>;
+  /// What a cut leaves of one file.
+  using ContentAfterCut = std::function<PagedBytes(const Node&)>;
 
   std::unique_ptr<File> Open(const std::string& path, bool write);
+  std::shared_ptr<Node> NewNode() const;
+  void Record(const std::string& folder, NameChange change);
   static void ApplyChange(Names& names, const NameChange& change);
-  Disk StateOf(std::size_t namesKept, std::uint64_t pageChoice, bool allPages,
-               std::mt19937_64* random) const;
+  Names NamesKeeping(const KeptNames& kept) const;
+  std::vector<KeptNames> EveryMixOfNames(std::size_t limit) const;
+  std::vector<const Node*> NodesAnyStateCanHold() const;
+  static Disk StateOf(const Names& names, const ContentAfterCut& content);
 
   Names names_;          ///< As programs see them.
   Names durableNames_;   ///< As on the disk.
-  std::vector<NameChange> pending_;  ///< Made since the folder was flushed.
+  std::map<std::string, std::vector<NameChange>> pending_;  ///< By folder, since its flush.
   std::size_t operations_ = 0;
   std::size_t cutAfter_;
+  bool tracksCuts_;
   bool cut_ = false;
   int temporaries_ = 0;
   std::function<void()> observer_;
+  struct {
+    const char* what = "nothing";
+    std::string name;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+  } last_;
 };
 
 }  // namespace quillane::test

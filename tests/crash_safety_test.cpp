@@ -9,12 +9,17 @@
 // result byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
 
+#include "patcher/layout.h"
+#include "patcher/patch_status.h"
 #include "patchset/patchset.h"
 #include "tests/crash_file_system.h"
 #include "ui/patch_run.h"
@@ -31,7 +36,9 @@ using test::PowerCut;
 
 constexpr const char* kRom = "ff6.smc";
 constexpr const char* kBackup = "ff6.smc.BAK";
-constexpr const char* kOutput = "out.smc";
+/// --output writes into another folder than ROM's, which its own flush
+/// must put on the disk.
+constexpr const char* kOutput = "patched/out.smc";
 
 /// Every how many operations a cut is checked: 1, every one, unless
 /// QUILLANE_CRASH_EVERY asks for fewer (the sanitizer build, which is slow).
@@ -40,9 +47,10 @@ std::size_t CheckEvery() {
   return text ? static_cast<std::size_t>(std::max(1, std::atoi(text))) : 1;
 }
 
-/// Disk states checked at each cut, and at the success message.
-constexpr std::size_t kStatesPerCut = 4;
-constexpr std::size_t kStatesAtMessage = 16;
+/// Disk states drawn at random at each cut, and at the success message,
+/// besides the extreme and near-extreme ones.
+constexpr std::size_t kSampledPerCut = 1;
+constexpr std::size_t kSampledAtMessage = 16;
 
 /// Answers the question as told; calls `onSuccess` when success is shown.
 class CrashDialogs : public RunDialogs {
@@ -112,7 +120,7 @@ TAnswer AnswerFor(const RunKind& kind) {
 /// Runs `state` on `disk` to its end; the file system holds the outcome.
 std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& state,
                                           TAnswer answer) {
-  auto files = std::make_unique<CrashFileSystem>(disk);
+  auto files = std::make_unique<CrashFileSystem>(disk, SIZE_MAX, false);
   CrashDialogs dialogs(answer);
   EXPECT_EQ(RunPatch(state, dialogs, *files, BuiltinPatches()), TRunResult::Patched)
       << dialogs.last;
@@ -120,7 +128,7 @@ std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& sta
 }
 
 std::optional<PagedBytes> SeenIn(const CrashFileSystem& files, const std::string& name) {
-  const PagedBytes* seen = files.Seen(name);
+  const PagedBytes* seen = files.CurrentContent(name);
   if (!seen) return std::nullopt;
   return *seen;
 }
@@ -132,7 +140,7 @@ Bytes ImageOf(ImageKind kind) {
   if (kind == ImageKind::Headerless) return bare;
   // Grown by "Only specific fixes" with the Equip fix alone: a size that tells nothing.
   TRunState equip = StateFor({kModes[3], ImageKind::Headerless, Keep::Nothing});
-  Bytes grown = RunWhole(test::DiskOf({{kRom, bare}}), equip, TAnswer::No)->Seen(kRom)->ToBytes();
+  Bytes grown = RunWhole(test::DiskOf({{kRom, bare}}), equip, TAnswer::No)->CurrentContent(kRom)->ToBytes();
   EXPECT_EQ(grown.size(), 3258939u);
   return grown;
 }
@@ -150,8 +158,12 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     if (kind_.keep == Keep::OutputOverEarlier) files[kOutput] = test::Pattern(50000, 6);
     before_ = test::DiskOf(files);
     original_ = before_.at(kRom);
-    result_ = *RunWhole(before_, state_, answer_)->Seen(ResultName());
+    std::unique_ptr<CrashFileSystem> whole = RunWhole(before_, state_, answer_);
+    result_ = *whole->CurrentContent(ResultName());
+    grownSize_ = result_.size();
     ASSERT_NE(result_, original_) << "the run must change something";
+    CrashFileSystem untouched(before_);
+    layout_ = DecideLayout(*untouched.OpenShared(kRom), BuiltinPatches(), BuiltinPatchKeys());
   }
 
   bool ToOutput() const { return !state_.OutputName.empty(); }
@@ -179,20 +191,140 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
           << where << ": FILE is neither the earlier FILE nor the whole result";
     }
     if (result == result_ || (!ToOutput() && image == original_)) return;
+    if (AlreadyRunAgain(disk)) return;
     ++reruns_;
-    std::unique_ptr<CrashFileSystem> again = RunWhole(disk, state_, answer_);
-    ASSERT_EQ(SeenIn(*again, ResultName()), result_) << where << ": running again gave another result";
-    // A clean image's backup is kept by the re-run; an image patched before
-    // the run (grown by Equip) has a backup that is patched too, which a
-    // backup asked for again replaces, as any patched backup.
-    if (BacksUp() && kind_.image != ImageKind::EquipGrown) {
-      ASSERT_EQ(SeenIn(*again, kBackup), original_) << where << ": a re-run lost the backup";
+    CrashFileSystem again(disk, SIZE_MAX, false);
+    CrashDialogs dialogs(answer_);
+    const TRunResult outcome = RunPatch(state_, dialogs, again, BuiltinPatches());
+    std::string fault;
+    if (outcome != TRunResult::Patched) {
+      fault = "running again failed: " + dialogs.last;
+    } else if (SeenIn(again, ResultName()) != result_) {
+      fault = "running again gave another result";
+    } else if (BacksUp() && kind_.image != ImageKind::EquipGrown &&
+               SeenIn(again, kBackup) != original_) {
+      // A clean image's backup is kept by the re-run; an image patched
+      // before the run (grown by Equip) has a backup that is patched too,
+      // which a backup asked for again replaces, as any patched backup.
+      fault = "a re-run lost the backup";
     }
+    if (fault.empty()) {
+      RememberRunAgain(disk);
+    } else {
+      RecordFault(disk, where, fault);
+    }
+  }
+
+  /// The files a re-run reads or leaves: every one but the temporary
+  /// copies a cut left, which no run opens again.
+  static Disk WhatARunUses(const Disk& disk) {
+    Disk used;
+    for (const auto& [name, bytes] : disk) {
+      if (name.find(".tmp-") == std::string::npos) used.emplace(name, bytes);
+    }
+    return used;
+  }
+
+  /// True when a state with the same files was run again lately, and
+  /// gave the result: the same run on the same files gives it again.
+  bool AlreadyRunAgain(const Disk& disk) const {
+    const Disk used = WhatARunUses(disk);
+    return std::find(ranAgain_.begin(), ranAgain_.end(), used) != ranAgain_.end();
+  }
+  void RememberRunAgain(const Disk& disk) {
+    if (ranAgain_.size() == 8) ranAgain_.pop_front();
+    ranAgain_.push_back(WhatARunUses(disk));
+  }
+
+  /// What a state that a re-run did not complete held, and which kind of
+  /// fault it shows: the image's layout told wrong by its size (torn or
+  /// whole), by the records standing, or not told at all; or something else.
+  void RecordFault(const Disk& disk, const std::string& where, const std::string& fault) {
+    const PagedBytes image = *FileOn(disk, kRom);
+    CrashFileSystem files(disk);
+    const Layout decided = DecideLayout(*files.OpenShared(kRom), BuiltinPatches(), BuiltinPatchKeys());
+    const std::optional<Layout> bySize = LayoutBySize(image.size());
+    std::string kind = "something else";
+    if (decided != layout_) {
+      const bool sizeTorn = image.size() != original_.size() && image.size() != grownSize_;
+      std::vector<LoadedPatch> patches;
+      kind = bySize && sizeTorn ? "layout told by a torn size"
+             : bySize           ? "layout told by a whole size"
+             : TellingRecords(image, layout_, patches).empty()
+                 ? "layout unknown: the size tells nothing and no record stands"
+                 : "layout told wrong by the records standing";
+    }
+    Fault& entry = faults_[kind];
+    if (entry.count++ < 3) {
+      // What the file the run patches holds, sector by sector.
+      const PagedBytes target = FileOn(disk, ResultName()).value_or(PagedBytes());
+      std::size_t asBefore = 0, asResult = 0, neither = 0;
+      const Bytes bytes = target.ToBytes(), before = original_.ToBytes(), after = result_.ToBytes();
+      for (std::size_t at = 0; at < bytes.size(); at += PagedBytes::kSectorSize) {
+        const std::size_t n = std::min(PagedBytes::kSectorSize, bytes.size() - at);
+        auto same = [&](const Bytes& other) {
+          return at + n <= other.size() && std::equal(bytes.begin() + at, bytes.begin() + at + n,
+                                                      other.begin() + at);
+        };
+        if (same(after)) {
+          ++asResult;
+        } else if (same(before)) {
+          ++asBefore;
+        } else {
+          ++neither;
+        }
+      }
+      std::string evidence;
+      if (decided != layout_) evidence = "; " + Evidence(image, decided) + "; " + Evidence(image, layout_);
+      std::string names;
+      for (const auto& [name, content] : disk) {
+        names += " " + name + " (" + std::to_string(content.size()) + " bytes)";
+      }
+      entry.examples.push_back(where + ": " + fault + "; " + ResultName() + " " +
+                               std::to_string(target.size()) +
+                               " bytes (" + std::to_string(original_.size()) + " before, " +
+                               std::to_string(grownSize_) + " after), the layout " +
+                               LayoutText(decided) + " where the run took " + LayoutText(layout_) +
+                               (bySize ? std::string(", the size telling ") + LayoutText(*bySize)
+                                       : std::string(", the size telling nothing")) +
+                               "; its sectors: " + std::to_string(asResult) + " as the result, " +
+                               std::to_string(asBefore) + " as before, " + std::to_string(neither) +
+                               " neither" + evidence + "; the disk:" + names);
+    }
+  }
+
+  /// The records standing in `image` at `layout` that tell of it: those
+  /// that write more than one byte value.
+  static std::vector<StandingRecord> TellingRecords(const PagedBytes& image, Layout layout,
+                                                    std::vector<LoadedPatch>& patches) {
+    for (const std::string& key : BuiltinPatchKeys()) patches.push_back(LoadChecked(BuiltinPatches(), key));
+    Bytes bytes = image.ToBytes();
+    bytes.resize(std::min<std::size_t>(bytes.size(), kPatchReach));
+    std::vector<StandingRecord> telling;
+    for (const StandingRecord& record : StandingRecords(bytes, OffsetShift(layout), patches)) {
+      if (record.severalValues) telling.push_back(record);
+    }
+    return telling;
+  }
+
+  /// The same, in words: the first few, and how many.
+  static std::string Evidence(const PagedBytes& image, Layout layout) {
+    std::vector<LoadedPatch> patches;
+    const std::vector<StandingRecord> telling = TellingRecords(image, layout, patches);
+    std::string text = std::string("standing at ") + LayoutText(layout) + ":";
+    for (std::size_t i = 0; i < std::min<std::size_t>(telling.size(), 4); ++i) {
+      char line[96];
+      std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", patches[telling[i].patch].key.c_str(),
+                    static_cast<unsigned long long>(telling[i].start),
+                    static_cast<unsigned long long>(telling[i].end));
+      text += line;
+    }
+    return text + " (" + std::to_string(telling.size()) + " records)";
   }
 
   /// Once success is shown, every state holds the whole result.
   void CheckAtMessage(const CrashFileSystem& files, std::mt19937_64& random) {
-    for (const Disk& disk : files.StatesAfterCut(kStatesAtMessage, random)) {
+    for (const Disk& disk : files.StatesAfterCut(kSampledAtMessage, random)) {
       ++checked_;
       ASSERT_EQ(FileOn(disk, ResultName()), result_) << "at the message: the result is not on the disk";
       if (BacksUp()) {
@@ -209,9 +341,10 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   /// flushed in between) are not checked twice.
   void CheckCut(const CrashFileSystem& files, std::mt19937_64& random) {
     const bool imageTouched = !ToOutput() && files.WritesTo(kRom) > 0;
-    const std::string where = "cut after operation " + std::to_string(files.Operations());
+    const std::string where = "cut after operation " + std::to_string(files.Operations()) + " (" +
+                              files.LastOperation() + ")";
     ++cuts_;
-    for (const Disk& disk : files.StatesAfterCut(kStatesPerCut, random)) {
+    for (const Disk& disk : files.StatesAfterCut(kSampledPerCut, random)) {
       if (disk == lastUnflushed_) continue;
       ++checked_;
       CheckCutState(disk, imageTouched, where);
@@ -258,7 +391,15 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   TAnswer answer_ = TAnswer::No;
   Disk before_;
   PagedBytes original_, result_;
+  std::size_t grownSize_ = 0;  ///< The result's size.
+  Layout layout_ = Layout::CopierHeader;  ///< The layout a whole run takes.
   Disk lastUnflushed_;
+  std::deque<Disk> ranAgain_;
+  struct Fault {
+    std::size_t count = 0;
+    std::vector<std::string> examples;
+  };
+  std::map<std::string, Fault> faults_;  ///< By kind.
   std::size_t cuts_ = 0, checked_ = 0, reruns_ = 0;
 };
 
@@ -275,6 +416,12 @@ TEST_P(CrashSafetyTest, EveryCutLeavesTheOldFilesOrOnesARunAgainCompletes) {
             << checked_ << " disk states checked, " << reruns_ << " of them run again"
             << (CheckEvery() > 1 ? " (a cut after every " + std::to_string(CheckEvery()) + ")" : "")
             << "\n";
+  std::string report;
+  for (const auto& [kind, fault] : faults_) {
+    report += "\n  " + std::to_string(fault.count) + " states: " + kind;
+    for (const std::string& example : fault.examples) report += "\n    " + example;
+  }
+  EXPECT_TRUE(faults_.empty()) << "states that running again did not complete:" << report;
 }
 
 std::vector<RunKind> AllKinds() {

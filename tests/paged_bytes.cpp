@@ -20,15 +20,8 @@ PagedBytes::Page& PagedBytes::Writable(std::size_t index) {
 void PagedBytes::Write(std::uint64_t offset, std::span<const std::uint8_t> data) {
   const std::size_t end = static_cast<std::size_t>(offset) + data.size();
   if (end > size_) {
-    // What lies past the old end may be left from another state: zeros, as
-    // a file that grows is given.
-    if (size_ % kPageSize != 0) {
-      Page& last = Writable(size_ / kPageSize);
-      std::fill(last.begin() + size_ % kPageSize, last.end(), 0);
-    }
-    const std::size_t had = pages_.size();
-    pages_.resize((end + kPageSize - 1) / kPageSize);
-    for (std::size_t i = had; i < pages_.size(); ++i) pages_[i] = std::make_shared<const Page>();
+    // What lies past the old end is zeros already, as a file that grows is given.
+    pages_.resize((end + kPageSize - 1) / kPageSize, ZeroPage());
     size_ = end;
   }
   for (std::size_t done = 0; done < data.size();) {
@@ -62,8 +55,21 @@ bool PagedBytes::SharesPage(const PagedBytes& other, std::size_t index) const {
          pages_[index] == other.pages_[index];
 }
 
-void PagedBytes::TakePage(const PagedBytes& other, std::size_t index) {
-  pages_[index] = other.pages_[index];
+void PagedBytes::Truncate(std::size_t size) {
+  if (size >= size_) return;
+  pages_.resize((size + kPageSize - 1) / kPageSize);
+  size_ = size;
+  if (size % kPageSize == 0) return;
+  const Page& last = *pages_.back();
+  if (std::any_of(last.begin() + size % kPageSize, last.end(), [](std::uint8_t b) { return b; })) {
+    Page& page = Writable(pages_.size() - 1);
+    std::fill(page.begin() + size % kPageSize, page.end(), 0);
+  }
+}
+
+const PagedBytes::PagePtr& PagedBytes::ZeroPage() {
+  static const PagePtr zeros = std::make_shared<const Page>();
+  return zeros;
 }
 
 bool operator==(const PagedBytes& a, const PagedBytes& b) {
