@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file.h"
 #include "tests/paged_bytes.h"
 #include "tests/test_util.h"
 
@@ -66,9 +66,11 @@ class CrashFileSystem : public FileSystem {
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  void SyncFolderOf(const std::string& path) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  /// Flushes the one folder: every name made so far is on the disk.
+  void SyncFolderOf(const std::string& path);
   void Remove(const std::string& path) noexcept override;
   bool FileExists(const std::string& path) override;
   std::uint64_t FileSize(const std::string& path) override;
