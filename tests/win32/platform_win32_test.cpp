@@ -455,7 +455,7 @@ TEST(Win32Files, AMoveRefusedForAMomentIsTriedAgainAndAFailedOneSaysWhy) {
   TempDir dir;
   const std::string dest = dir.File("ff6.smc.BAK");
   const Bytes content = Pattern(20, 3);
-  for (DWORD hold : {DWORD{300}, INFINITE}) {
+  for (DWORD hold : {DWORD{300}, DWORD{INFINITE}}) {
     SCOPED_TRACE(hold == INFINITE ? "held throughout" : "held for 300 ms");
     TempFile copy = Files().CreateTemporaryBeside(dest);
     ASSERT_EQ(copy.file->Write(content), content.size());
