@@ -125,7 +125,10 @@ TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
     BackupFile(files, target, elsewhere);
     FAIL() << "created a file in a missing folder";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot create file " + elsewhere + ": No such file or directory");
+    // The folder is found missing when it is opened, with the system's reason.
+    const std::string prefix = "Cannot create file " + elsewhere + ": ";
+    EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix);
+    EXPECT_GT(std::string(error.what()).size(), prefix.size());
   }
 }
 

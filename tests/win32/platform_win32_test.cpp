@@ -704,6 +704,7 @@ TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
 }
 
 struct ChildEnd {
+  bool sent = false;   ///< The event could be sent: the program has a console.
   DWORD status = 0;
   bool held = false;   ///< It lived on after the interrupt came.
   bool after = false;  ///< It lived on after its deferral ended.
@@ -733,8 +734,9 @@ ChildEnd InterruptChild(const TempDir& dir, bool deferred, DWORD event) {
     return end;
   }
   EXPECT_TRUE(WaitForFile(marker + ".ready", 30000));
-  EXPECT_TRUE(::GenerateConsoleCtrlEvent(event, child.dwProcessId))
-      << win32::ErrorText(::GetLastError());
+  // Without a console (as under Wine started from no terminal) no event
+  // can be sent; the child then just runs to its end.
+  end.sent = ::GenerateConsoleCtrlEvent(event, child.dwProcessId) != 0;
   test::WriteAll(marker + ".sent", {});
   EXPECT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
   ::GetExitCodeProcess(child.hProcess, &end.status);
@@ -750,6 +752,7 @@ constexpr DWORD kControlCExit = 0xC000013A;
 TEST(Win32Interrupts, CtrlBreakEndsTheProgramAtOnceWhenNothingIsDeferred) {
   TempDir dir;
   const ChildEnd end = InterruptChild(dir, false, CTRL_BREAK_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
   EXPECT_EQ(end.status, kControlCExit);
   EXPECT_FALSE(end.held);
 }
@@ -757,6 +760,7 @@ TEST(Win32Interrupts, CtrlBreakEndsTheProgramAtOnceWhenNothingIsDeferred) {
 TEST(Win32Interrupts, CtrlBreakWaitsForTheDeferralThenEndsTheProgram) {
   TempDir dir;
   const ChildEnd end = InterruptChild(dir, true, CTRL_BREAK_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
   EXPECT_TRUE(end.held) << "ended while deferred";
   EXPECT_FALSE(end.after) << "went on after the deferral";
   EXPECT_EQ(end.status, kControlCExit);
