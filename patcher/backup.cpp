@@ -24,7 +24,9 @@ void CopyContent(File& from, File& to) {
 
 TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
                              std::uint32_t permissions)
-    : files_(files), temp_(files.CreateTemporaryBeside(beside, permissions)) {
+    : files_(files),
+      folder_(files.OpenFolderOf(beside)),
+      temp_(files.CreateTemporaryBeside(beside, permissions)) {
   try {
     CopyContent(source, *temp_.file);
   } catch (...) {
@@ -42,9 +44,9 @@ TemporaryCopy::~TemporaryCopy() {
 
 void TemporaryCopy::MoveTo(const std::string& dest) {
   temp_.file.reset();
-  if (!files_.Replace(temp_.path, dest)) throw Exception("Cannot create file " + dest);
+  files_.Replace(temp_.path, dest);
   moved_ = true;
-  files_.SyncFolderOf(dest);
+  folder_->CommitToDisk();
 }
 
 void BackupFile(FileSystem& files, File& Source, const std::string& Dest) {

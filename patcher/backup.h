@@ -15,9 +15,10 @@ namespace quillane {
 /// and on the disk, so that a failed copy leaves neither a half-written
 /// `Dest` nor a lost earlier one; the new name is on the disk too when this
 /// returns. The copy gets `Source`'s permission bits less the umask.
-/// `Source` is only read, at explicit offsets. Throws "Cannot
-/// create file <Dest>", "Stream read error", "Stream write error" or
-/// "Cannot write file <Dest>: <reason>".
+/// `Source` is only read, at explicit offsets. Throws "Cannot create file
+/// <Dest>" (with the reason when the folder can't be flushed or the move
+/// fails), "Stream read error", "Stream write error" or "Cannot write file
+/// <Dest>: <reason>".
 void BackupFile(FileSystem& files, File& Source, const std::string& Dest);
 
 /// A copy of an open file in a new temporary file beside the file it is to
@@ -25,9 +26,11 @@ void BackupFile(FileSystem& files, File& Source, const std::string& Dest);
 /// lives, interrupts wait, so they can't leave it behind.
 class TemporaryCopy {
  public:
-  /// Copies all of `source` from its first byte into a new file created
-  /// with `permissions` less the umask. Throws "Cannot create file
-  /// <beside>", "Stream read error" or "Stream write error".
+  /// Opens the folder of `beside`, then copies all of `source` from its
+  /// first byte into a new file there created with `permissions` less the
+  /// umask. Throws "Cannot create file <beside>: <reason>" when the folder
+  /// can't be opened to be flushed, "Cannot create file <beside>", "Stream
+  /// read error" or "Stream write error".
   TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
                 std::uint32_t permissions = 0666);
   ~TemporaryCopy();
@@ -46,12 +49,13 @@ class TemporaryCopy {
 
   /// Closes the copy if still held, moves it over `dest`, replacing any
   /// file of that name, and puts the new name on the disk. Throws "Cannot
-  /// create file <dest>" or "Cannot write file <dest>: <reason>".
+  /// create file <dest>: <reason>" or "Cannot write file <dest>: <reason>".
   void MoveTo(const std::string& dest);
 
  private:
   DeferredInterrupts deferred_;
   FileSystem& files_;
+  std::unique_ptr<Folder> folder_;  ///< Open before the copy is made, flushed after its move.
   TempFile temp_;
   bool moved_ = false;
 };

@@ -1,7 +1,7 @@
 // The console on POSIX systems, where arguments already arrive in UTF-8.
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace quillane {
 

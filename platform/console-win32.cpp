@@ -4,7 +4,9 @@
 // After windows.h, which it builds on.
 #include <shellapi.h>
 
-#include "platform/platform.h"
+#include <memory>
+
+#include "platform/console.h"
 #include "platform/unicode-win32.h"
 
 namespace quillane {

@@ -4,7 +4,7 @@
 #include <nettle/sha1.h>
 
 #include "platform/crc32.h"
-#include "platform/platform.h"
+#include "platform/digest.h"
 
 namespace quillane {
 

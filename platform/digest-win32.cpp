@@ -5,9 +5,10 @@
 #include <bcrypt.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/crc32.h"
-#include "platform/platform.h"
+#include "platform/digest.h"
 
 namespace quillane {
 

@@ -1,5 +1,5 @@
 // The digests of data held whole, by way of either system's DigestStream.
-#include "platform/platform.h"
+#include "platform/digest.h"
 
 namespace quillane {
 

@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/file.h"
+#include "platform/temporary_name.h"
 
 namespace quillane {
 namespace {
@@ -106,6 +107,27 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+/// A folder open for reading, which is what fsync() needs of it.
+class PosixFolder : public Folder {
+ public:
+  PosixFolder(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFolder() override { ::close(fd_); }
+  PosixFolder(const PosixFolder&) = delete;
+  PosixFolder& operator=(const PosixFolder&) = delete;
+
+  void CommitToDisk() override {
+    // Some file systems can't flush a folder and say so; their names are
+    // as safe as they can make them.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != ENOTSUP) {
+      throw Exception("Cannot write file " + path_ + ": " + std::strerror(errno));
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
@@ -116,36 +138,30 @@ class PosixFileSystem : public FileSystem {
     return OpenLocked(path, O_RDONLY, LOCK_SH);
   }
 
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override {
+    // A folder that may be written and entered but not read can't be
+    // opened, and so not flushed: that is found before anything is made.
+    int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Exception("Cannot create file " + path + ": " + std::strerror(errno));
+    return std::make_unique<PosixFolder>(fd, path);
+  }
+
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override {
     // Created like any new file, the umask taking its part, so the file it
     // becomes has the permissions cp would give it.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string path =
-          beside + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                      static_cast<mode_t>(permissions & 0777));
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd < 0) break;
-      return {std::make_unique<PosixFile>(fd, beside), path};
-    }
-    throw Exception("Cannot create file " + beside);
+    return CreateUnderFreeName(beside, static_cast<std::uint64_t>(::getpid()),
+                               [&](const std::string& path) {
+                                 const int fd =
+                                     ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                                            static_cast<mode_t>(permissions & 0777));
+                                 if (fd < 0) return CreateAttempt{nullptr, errno == EEXIST};
+                                 return CreateAttempt{std::make_unique<PosixFile>(fd, beside)};
+                               });
   }
 
-  bool Replace(const std::string& from, const std::string& to) override {
-    return std::rename(from.c_str(), to.c_str()) == 0;
-  }
-
-  void SyncFolderOf(const std::string& path) override {
-    const std::string folder = FolderOf(path);
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw Exception("Cannot write file " + path + ": " + std::strerror(errno));
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems can't flush a folder and say so; their names are
-    // as safe as they can make them.
-    if (result != 0 && error != EINVAL && error != ENOTSUP) {
-      throw Exception("Cannot write file " + path + ": " + std::strerror(error));
+  void Replace(const std::string& from, const std::string& to) override {
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+      throw Exception("Cannot create file " + to + ": " + std::strerror(errno));
     }
   }
 

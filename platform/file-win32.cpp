@@ -4,13 +4,20 @@
 // shared opens for reading, which share reading with one another alone.
 // Every path goes to the system in its long form, so that a file past 260
 // characters opens, moves and goes like any other.
+//
+// A copy is moved into place by its handle (a rename within the volume),
+// and the folder is then flushed through a handle of its own, opened before
+// the copy was made: MoveFileEx's write-through covers only a move done as
+// a copy and a removal, not a rename.
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "platform/file.h"
 #include "platform/long_path-win32.h"
-#include "platform/platform.h"
+#include "platform/temporary_name.h"
 #include "platform/unicode-win32.h"
 
 namespace quillane {
@@ -141,6 +148,75 @@ std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWO
   return std::make_unique<Win32File>(handle, path);
 }
 
+/// The folder that holds `path`, in the long form: what is left of its full
+/// path when the last name is taken away.
+std::wstring FolderOf(const std::string& path) {
+  std::wstring full = LongPathOf(path);
+  const std::size_t slash = full.find_last_of(L'\\');
+  if (slash != std::wstring::npos) full.resize(slash);
+  // A drive's root keeps its backslash: "\\?\C:" would name the volume.
+  if (full.size() >= 2 && full.back() == L':') full += L'\\';
+  return full;
+}
+
+/// A folder opened for writing, which is what FlushFileBuffers needs of it;
+/// shared with every other opener, since it is only flushed.
+class Win32Folder : public Folder {
+ public:
+  Win32Folder(HANDLE handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  ~Win32Folder() override { ::CloseHandle(handle_); }
+  Win32Folder(const Win32Folder&) = delete;
+  Win32Folder& operator=(const Win32Folder&) = delete;
+
+  void CommitToDisk() override {
+    if (!::FlushFileBuffers(handle_)) {
+      throw Exception("Cannot write file " + path_ + ": " + ErrorText(::GetLastError()));
+    }
+  }
+
+ private:
+  HANDLE handle_;
+  std::string path_;
+};
+
+/// A virus scanner or an indexer may hold a file it has just seen closed for
+/// a moment; a move it refuses so is tried again for about a second.
+bool IsBriefHold(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+constexpr int kHoldRetries = 20;
+constexpr DWORD kHoldPause = 50;  // Milliseconds.
+
+/// `to` as the name FILE_RENAME_INFO takes without a root folder: the
+/// system's own form of the full path (`\??\C:\...`, `\??\UNC\...`).
+std::wstring RenameTargetOf(const std::string& to) {
+  std::wstring target = LongPathOf(to);
+  if (target.starts_with(L"\\\\?\\")) target[1] = L'?';
+  return target;
+}
+
+/// Moves the file `from` over `to` by a handle of it; the system's error, or 0.
+DWORD RenameByHandle(const std::string& from, const std::string& to) {
+  HANDLE handle = ::CreateFileW(LongPathOf(from).c_str(), DELETE | SYNCHRONIZE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
+  const std::wstring target = RenameTargetOf(to);
+  const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(nameBytes);
+  std::copy(target.begin(), target.end(), info->FileName);
+  info->FileName[target.size()] = L'\0';
+  const bool moved = ::SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  const DWORD error = moved ? 0 : ::GetLastError();
+  ::CloseHandle(handle);
+  return error;
+}
+
 /// The attributes of a file or folder, if it exists.
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
   return !path.empty() &&
@@ -157,31 +233,40 @@ class Win32FileSystem : public FileSystem {
     return OpenWithSharing(path, GENERIC_READ, FILE_SHARE_READ);
   }
 
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override {
+    // Backup semantics open a folder as a handle; every sharing is allowed,
+    // so no other program's use of the folder is in the way.
+    HANDLE handle = ::CreateFileW(FolderOf(path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      throw Exception("Cannot create file " + path + ": " + ErrorText(::GetLastError()));
+    }
+    return std::make_unique<Win32Folder>(handle, path);
+  }
+
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t) override {
     // Shared for deletion only, so that a copy that fails half-way can be
     // removed before its handle is closed, as on other systems.
-    const std::string stem = beside + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string path = stem + std::to_string(attempt);
+    return CreateUnderFreeName(beside, ::GetCurrentProcessId(), [&](const std::string& path) {
       HANDLE handle =
           ::CreateFileW(LongPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) {
-        return {std::make_unique<Win32File>(handle, beside), path};
+      if (handle == INVALID_HANDLE_VALUE) {
+        return CreateAttempt{nullptr, ::GetLastError() == ERROR_FILE_EXISTS};
       }
-      if (::GetLastError() != ERROR_FILE_EXISTS) break;
+      return CreateAttempt{std::make_unique<Win32File>(handle, beside)};
+    });
+  }
+
+  void Replace(const std::string& from, const std::string& to) override {
+    DWORD error = RenameByHandle(from, to);
+    for (int retry = 0; error != 0 && IsBriefHold(error) && retry < kHoldRetries; ++retry) {
+      ::Sleep(kHoldPause);
+      error = RenameByHandle(from, to);
     }
-    throw Exception("Cannot create file " + beside);
+    if (error != 0) throw Exception("Cannot create file " + to + ": " + ErrorText(error));
   }
-
-  /// MOVEFILE_WRITE_THROUGH returns only once the move is on the disk.
-  bool Replace(const std::string& from, const std::string& to) override {
-    return ::MoveFileExW(LongPathOf(from).c_str(), LongPathOf(to).c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-  }
-
-  /// Nothing to do: every move was written through when it returned.
-  void SyncFolderOf(const std::string&) override {}
 
   void Remove(const std::string& path) noexcept override {
     try {

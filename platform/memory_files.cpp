@@ -95,17 +95,27 @@ TempFile MemoryFileSystem::CreateTemporaryBeside(const std::string& beside,
   return {std::make_unique<MemoryFile>(entry, true), path};
 }
 
-bool MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
+void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
   const auto found = files_.find(from);
-  if (found == files_.end()) return false;
-  if (from == to) return true;
+  if (found == files_.end()) throw Exception("Cannot create file " + to + ": No such file");
+  if (from == to) return;
   std::shared_ptr<Entry> entry = found->second;
   files_.erase(found);
   files_[to] = std::move(entry);
-  return true;
 }
 
-void MemoryFileSystem::SyncFolderOf(const std::string& /*path*/) {}
+namespace {
+
+class MemoryFolder : public Folder {
+ public:
+  void CommitToDisk() override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Folder> MemoryFileSystem::OpenFolderOf(const std::string& /*path*/) {
+  return std::make_unique<MemoryFolder>();
+}
 
 void MemoryFileSystem::Remove(const std::string& path) noexcept { files_.erase(path); }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane {
 
@@ -24,9 +24,10 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
+  /// Memory has no disk to put names on: the folder's flush does nothing.
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  void SyncFolderOf(const std::string& path) override;
+  void Replace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) noexcept override;
   bool FileExists(const std::string& path) override;
   std::uint64_t FileSize(const std::string& path) override;

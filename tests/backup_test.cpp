@@ -64,7 +64,7 @@ TEST_F(BackupTest, AnEmptyFileBacksUpToAnEmptyFile) {
 struct BackupFailure {
   const char* name;
   void (*arrange)(test::RecordingFileSystem&);
-  const char* message;  ///< Empty: "Cannot create file" naming the backup.
+  const char* message;  ///< "<backup>" stands for the backup's path.
 };
 
 void PrintTo(const BackupFailure& c, std::ostream* os) {
@@ -78,7 +78,10 @@ TEST_P(FailedBackupTest, LeavesTheEarlierBackupTheTargetAndTheFolderAsTheyWere) 
   WriteAll(backup, earlier);
   GetParam().arrange(files);
 
-  std::string expected = *GetParam().message ? GetParam().message : "Cannot create file " + backup;
+  std::string expected = GetParam().message;
+  if (const std::size_t at = expected.find("<backup>"); at != std::string::npos) {
+    expected.replace(at, 8, backup);
+  }
   EXPECT_EQ(PatchWithBackup(), expected);
   EXPECT_EQ(ReadAll(backup), earlier);
   EXPECT_EQ(ReadAll(target), original);
@@ -98,7 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                       [](test::RecordingFileSystem& f) { f.failBackupRead = true; },
                       "Stream read error"},
         BackupFailure{"CopyCannotBeMovedIntoPlace",
-                      [](test::RecordingFileSystem& f) { f.failReplace = true; }, ""}),
+                      [](test::RecordingFileSystem& f) { f.failReplace = true; },
+                      "Cannot create file <backup>: Permission denied"},
+        BackupFailure{"FolderCannotBeFlushed",
+                      // Found before the copy, whose first write would fail.
+                      [](test::RecordingFileSystem& f) {
+                        f.failFolderOpen = "Permission denied";
+                        f.failBackupWriteAfter = 0;
+                      },
+                      "Cannot create file <backup>: Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
@@ -118,7 +129,10 @@ TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
     BackupFile(files, *files.OpenReadWrite(target), elsewhere);
     FAIL() << "created a file in a missing folder";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot create file " + elsewhere);
+    // The folder is found missing when it is opened, with the system's reason.
+    const std::string prefix = "Cannot create file " + elsewhere + ": ";
+    EXPECT_EQ(std::string(error.what()).substr(0, prefix.size()), prefix);
+    EXPECT_GT(std::string(error.what()).size(), prefix.size());
   }
 }
 

@@ -300,16 +300,34 @@ TempFile CrashFileSystem::CreateTemporaryBeside(const std::string& beside, std::
   return {std::make_unique<CrashFile>(*this, node, beside, true), path};
 }
 
-bool CrashFileSystem::Replace(const std::string& from, const std::string& to) {
+void CrashFileSystem::Replace(const std::string& from, const std::string& to) {
   CountOperationOrCutPower();
-  if (!names_.count(from)) return false;
+  if (!names_.count(from)) throw Exception("Cannot create file " + to + ": No such file");
   if (FolderOf(from) != FolderOf(to)) {
     throw std::logic_error("a move between folders is not modelled: " + from + " to " + to);
   }
   NameOperation("move to", to);
   Record(FolderOf(to), {NameChange::Move, from, to, nullptr});
   NotifyOperationDone();
-  return true;
+}
+
+namespace {
+
+/// A folder held open; flushing it is CrashFileSystem::SyncFolderOf.
+class CrashFolder : public Folder {
+ public:
+  CrashFolder(CrashFileSystem& files, std::string path) : files_(files), path_(std::move(path)) {}
+  void CommitToDisk() override { files_.SyncFolderOf(path_); }
+
+ private:
+  CrashFileSystem& files_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<Folder> CrashFileSystem::OpenFolderOf(const std::string& path) {
+  return std::make_unique<CrashFolder>(*this, path);
 }
 
 void CrashFileSystem::FlushFolder(const std::string& folder) {

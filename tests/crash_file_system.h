@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file.h"
 #include "tests/paged_bytes.h"
 #include "tests/test_util.h"
 
@@ -87,9 +87,12 @@ class CrashFileSystem : public FileSystem {
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  void SyncFolderOf(const std::string& path) override;
+  void Replace(const std::string& from, const std::string& to) override;
+  /// Flushes the folder of `path`: the names made, moved or removed there
+  /// so far are on the disk, one operation of the count.
+  void SyncFolderOf(const std::string& path);
   void Remove(const std::string& path) noexcept override;
   bool FileExists(const std::string& path) override;
   std::uint64_t FileSize(const std::string& path) override;

@@ -19,7 +19,9 @@
 #include <random>
 
 #include "patcher/layout.h"
+#include "patcher/patch_set.h"
 #include "patcher/patch_status.h"
+#include "patcher/written_bytes.h"
 #include "patchset/patchset.h"
 #include "tests/crash_file_system.h"
 #include "ui/patch_run.h"
@@ -163,7 +165,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     grownSize_ = result_.size();
     ASSERT_NE(result_, original_) << "the run must change something";
     CrashFileSystem untouched(before_);
-    layout_ = DecideLayout(*untouched.OpenShared(kRom), BuiltinPatches(), BuiltinPatchKeys());
+    layout_ = DecideLayout(*untouched.OpenShared(kRom), Set());
   }
 
   bool ToOutput() const { return !state_.OutputName.empty(); }
@@ -242,15 +244,14 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   void RecordFault(const Disk& disk, const std::string& where, const std::string& fault) {
     const PagedBytes image = *FileOn(disk, kRom);
     CrashFileSystem files(disk);
-    const Layout decided = DecideLayout(*files.OpenShared(kRom), BuiltinPatches(), BuiltinPatchKeys());
+    const Layout decided = DecideLayout(*files.OpenShared(kRom), Set());
     const std::optional<Layout> bySize = LayoutBySize(image.size());
     std::string kind = "something else";
     if (decided != layout_) {
       const bool sizeTorn = image.size() != original_.size() && image.size() != grownSize_;
-      std::vector<LoadedPatch> patches;
       kind = bySize && sizeTorn ? "layout told by a torn size"
              : bySize           ? "layout told by a whole size"
-             : TellingRecords(image, layout_, patches).empty()
+             : TellingRecords(image, layout_).empty()
                  ? "layout unknown: the size tells nothing and no record stands"
                  : "layout told wrong by the records standing";
     }
@@ -293,30 +294,36 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     }
   }
 
+  /// The built-in patches, read and checked once for every kind.
+  static const PatchSet& Set() {
+    static const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
+    return set;
+  }
+
   /// The records standing in `image` at `layout` that tell of it: those
   /// that write more than one byte value.
-  static std::vector<StandingRecord> TellingRecords(const PagedBytes& image, Layout layout,
-                                                    std::vector<LoadedPatch>& patches) {
-    for (const std::string& key : BuiltinPatchKeys()) patches.push_back(LoadChecked(BuiltinPatches(), key));
+  static std::vector<const PlacedRecord*> TellingRecords(const PagedBytes& image, Layout layout) {
+    static const WrittenBytes headered(Set(), OffsetShift(Layout::CopierHeader));
+    static const WrittenBytes headerless(Set(), OffsetShift(Layout::NoCopierHeader));
     Bytes bytes = image.ToBytes();
     bytes.resize(std::min<std::size_t>(bytes.size(), kPatchReach));
-    std::vector<StandingRecord> telling;
-    for (const StandingRecord& record : StandingRecords(bytes, OffsetShift(layout), patches)) {
-      if (record.severalValues) telling.push_back(record);
+    std::vector<const PlacedRecord*> telling;
+    for (const PlacedRecord* record :
+         StandingRecords(bytes, layout == Layout::CopierHeader ? headered : headerless)) {
+      if (record->severalValues) telling.push_back(record);
     }
     return telling;
   }
 
   /// The same, in words: the first few, and how many.
   static std::string Evidence(const PagedBytes& image, Layout layout) {
-    std::vector<LoadedPatch> patches;
-    const std::vector<StandingRecord> telling = TellingRecords(image, layout, patches);
+    const std::vector<const PlacedRecord*> telling = TellingRecords(image, layout);
     std::string text = std::string("standing at ") + LayoutText(layout) + ":";
     for (std::size_t i = 0; i < std::min<std::size_t>(telling.size(), 4); ++i) {
       char line[96];
-      std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", patches[telling[i].patch].key.c_str(),
-                    static_cast<unsigned long long>(telling[i].start),
-                    static_cast<unsigned long long>(telling[i].end));
+      std::snprintf(line, sizeof line, " %s 0x%llX-0x%llX", telling[i]->from->key.c_str(),
+                    static_cast<unsigned long long>(telling[i]->start),
+                    static_cast<unsigned long long>(telling[i]->end));
       text += line;
     }
     return text + " (" + std::to_string(telling.size()) + " records)";

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "platform/platform.h"
+#include "platform/interrupts.h"
 
 namespace quillane {
 namespace {

@@ -49,10 +49,10 @@ TEST(MemoryFiles, ATemporaryFileMovesOverItsTarget) {
   EXPECT_THROW(files.OpenShared(first.path), Exception);  // Its creator holds it.
   first.file->Write(Bytes({7, 8}));
   first.file.reset();
-  EXPECT_TRUE(files.Replace(first.path, "ff6.smc"));
+  files.Replace(first.path, "ff6.smc");
   EXPECT_FALSE(files.FileExists(first.path));
   EXPECT_EQ(files.Bytes("ff6.smc"), Bytes({7, 8}));
-  EXPECT_FALSE(files.Replace("missing", "ff6.smc"));
+  EXPECT_THROW(files.Replace("missing", "ff6.smc"), Exception);
   EXPECT_TRUE(files.SameFile("ff6.smc", "ff6.smc"));
   EXPECT_FALSE(files.SameFile("ff6.smc", second.path));
   EXPECT_EQ(files.FileSize("ff6.smc"), 2u);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "patcher/patcher.h"
@@ -108,6 +109,59 @@ TEST_F(PosixFailureTest, ABackupThatCannotBeCreatedLeavesTheTargetUntouched) {
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadAll(rom), original);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+}
+
+TEST_F(PosixFailureTest, AFolderThatCannotBeFlushedFailsTheRunBeforeTheCopyIsMade) {
+  // Written to and entered, never listed: its names can't be flushed, since
+  // flushing needs the folder open for reading. Nothing may be made there,
+  // for a backup or for --output, that the run would then call a failure.
+  const std::string drop = dir.File("drop");
+  std::filesystem::create_directory(drop);
+  ::chmod(dir.path().c_str(), 0755);  // The user may pass through to it.
+  const std::string target = drop + "/ff6.smc";
+  WriteAll(target, original);
+  ::chmod(target.c_str(), 0666);
+  ::chmod(drop.c_str(), 0333);
+  struct Case {
+    TRunState state;
+    TAnswer answer;
+    std::string made;  ///< The file the run would make.
+  };
+  const Case cases[] = {{{target, false, true, {}, ""}, TAnswer::Yes, target + ".BAK"},
+                        {{rom, false, true, {}, drop + "/out.smc"}, TAnswer::No,
+                         drop + "/out.smc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.made);
+    EXPECT_EXIT(
+        {
+          DropPrivileges();
+          ExitWithRun(c.state, c.answer, patches,
+                      "error: Patch unsuccessful: Cannot create file " + c.made +
+                          ": Permission denied");
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(drop.c_str(), 0755);
+    EXPECT_EQ(ReadAll(target), original);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drop)) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"ff6.smc"});
+    ::chmod(drop.c_str(), 0333);
+  }
+  ::chmod(drop.c_str(), 0755);
+}
+
+TEST_F(PosixFailureTest, AMoveIntoPlaceThatFailsSaysWhy) {
+  // A folder of the backup's name can't be replaced by a file.
+  std::filesystem::create_directory(rom + ".BAK");
+  WriteAll(rom + ".BAK/inside", {1});
+  LastMessage dialogs(TAnswer::Yes);
+  EXPECT_EQ(RunPatch(All(), dialogs, RealFileSystem(), patches), TRunResult::Failed);
+  EXPECT_EQ(dialogs.last,
+            "error: Patch unsuccessful: Cannot create file " + rom + ".BAK: Is a directory");
+  EXPECT_EQ(ReadAll(rom), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
 }
 
 TEST_F(PosixFailureTest, ATargetHeldByAnotherProcessCannotBeOpened) {

@@ -150,6 +150,7 @@ class FailingFile : public File {
     return file_->ReadAt(offset, data);
   }
   std::size_t Write(std::span<const std::uint8_t> data) override {
+    if (files_.onCopyWrite) files_.onCopyWrite(++writes_);
     std::size_t allowed = std::min(data.size(), budget_);
     budget_ -= allowed;
     return file_->Write(data.first(allowed));
@@ -169,6 +170,7 @@ class FailingFile : public File {
   std::string name_;
   RecordingFileSystem& files_;
   std::size_t budget_;
+  int writes_ = 0;
 };
 
 }  // namespace
@@ -185,16 +187,38 @@ TempFile RecordingFileSystem::CreateTemporaryBeside(const std::string& beside,
   return temp;
 }
 
-bool RecordingFileSystem::Replace(const std::string& from, const std::string& to) {
-  if (failReplace || !RealFileSystem().Replace(from, to)) return false;
+void RecordingFileSystem::Replace(const std::string& from, const std::string& to) {
+  if (failReplace) throw Exception("Cannot create file " + to + ": Permission denied");
+  RealFileSystem().Replace(from, to);
   events.push_back("replace " + to);
-  return true;
 }
 
-void RecordingFileSystem::SyncFolderOf(const std::string& path) {
-  if (!failFolderSync.empty()) throw Exception("Cannot write file " + path + ": " + failFolderSync);
-  RealFileSystem().SyncFolderOf(path);
-  events.push_back("sync folder of " + path);
+namespace {
+
+/// A real folder whose flush can be made to fail, noted in the events.
+class RecordedFolder : public Folder {
+ public:
+  RecordedFolder(std::unique_ptr<Folder> folder, std::string path, RecordingFileSystem& files)
+      : folder_(std::move(folder)), path_(std::move(path)), files_(files) {}
+  void CommitToDisk() override {
+    if (!files_.failFolderSync.empty()) {
+      throw Exception("Cannot write file " + path_ + ": " + files_.failFolderSync);
+    }
+    folder_->CommitToDisk();
+    files_.events.push_back("sync folder of " + path_);
+  }
+
+ private:
+  std::unique_ptr<Folder> folder_;
+  std::string path_;
+  RecordingFileSystem& files_;
+};
+
+}  // namespace
+
+std::unique_ptr<Folder> RecordingFileSystem::OpenFolderOf(const std::string& path) {
+  if (!failFolderOpen.empty()) throw Exception("Cannot create file " + path + ": " + failFolderOpen);
+  return std::make_unique<RecordedFolder>(RealFileSystem().OpenFolderOf(path), path, *this);
 }
 
 }  // namespace quillane::test

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "patcher/patch_source.h"
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane::test {
 
@@ -95,7 +96,11 @@ class RecordingFileSystem : public FileSystem {
   std::vector<WriteCall> writes;
   std::size_t failBackupWriteAfter = SIZE_MAX;  ///< Bytes of the copy that succeed.
   bool failBackupRead = false;  ///< Reads of the target come up short.
-  bool failReplace = false;
+  bool failReplace = false;  ///< Moving a copy into place fails, "Permission denied".
+  /// Called before each write of a new copy, with its number counted from 1.
+  std::function<void(int)> onCopyWrite;
+  /// Makes opening a folder to flush it fail with this reason.
+  std::string failFolderOpen;
   /// Makes pushing a new copy (a backup, or the copy --output patches) to
   /// the disk fail with this reason.
   std::string failCopyCommit;
@@ -115,9 +120,9 @@ class RecordingFileSystem : public FileSystem {
     opened.push_back("shared " + path);
     return RealFileSystem().OpenShared(path);
   }
+  std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
-  bool Replace(const std::string& from, const std::string& to) override;
-  void SyncFolderOf(const std::string& path) override;
+  void Replace(const std::string& from, const std::string& to) override;
   void Remove(const std::string& path) noexcept override { RealFileSystem().Remove(path); }
   bool FileExists(const std::string& path) override { return RealFileSystem().FileExists(path); }
   std::uint64_t FileSize(const std::string& path) override {

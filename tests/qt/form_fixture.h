@@ -34,14 +34,14 @@ class RecordingDialogs : public RunDialogs {
   }
 };
 
-/// The window on the real files, shown and active. Its messages are
-/// recorded in `dialogs` unless it is given others.
+/// The window on the real files (or `files`), shown and active. Its
+/// messages are recorded in `dialogs` unless it is given others.
 class FormFixture {
  public:
   explicit FormFixture(const PatchSource& patches = BuiltinPatches(),
-                       RunDialogs* otherDialogs = nullptr)
+                       RunDialogs* otherDialogs = nullptr, FileSystem& files = RealFileSystem())
       : form(std::make_unique<qt::TMainForm>(
-            qt::RunServices{otherDialogs ? *otherDialogs : dialogs, RealFileSystem(), patches})) {
+            qt::RunServices{otherDialogs ? *otherDialogs : dialogs, files, patches})) {
     form->show();
     QApplication::setActiveWindow(form.get());
     shownAndActive = QTest::qWaitForWindowActive(form.get());

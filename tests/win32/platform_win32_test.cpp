@@ -1,6 +1,7 @@
 // The Windows side of the platform layer: patches found as resources,
-// exclusive opens, the file-exists test, and paths outside the ANSI code
-// page, all on the real system calls.
+// exclusive opens, the file-exists test, moves and folder flushes, console
+// interrupts held back, and paths outside the ANSI code page, all on the
+// real system calls.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h, which it builds on.
@@ -14,12 +15,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
 #include "platform/long_path-win32.h"
-#include "platform/platform.h"
+#include "platform/file.h"
+#include "platform/interrupts.h"
+#include "platform/resources.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
@@ -416,9 +421,59 @@ TEST(Win32Files, ATemporaryFileLiesBesideAndMovesOverAnExistingFile) {
   first.file.reset();
   second.file.reset();
   Files().Remove(second.path);
-  ASSERT_TRUE(Files().Replace(first.path, dest));
+  ASSERT_NO_THROW(Files().Replace(first.path, dest));
   EXPECT_EQ(test::ReadAll(dest), content);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc.BAK"});
+}
+
+/// Holds `path` open, sharing nothing, as a virus scanner may for a moment
+/// after a program closes it; lets go after `ms` milliseconds, or at the end.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD ms)
+      : handle_(::CreateFileW(win32::LongPathOf(path).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    if (ms != INFINITE) {
+      release_ = std::thread([this, ms] {
+        ::Sleep(ms);
+        ::CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+      });
+    }
+  }
+  ~Holder() {
+    if (release_.joinable()) release_.join();
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+  bool Holds() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+  std::thread release_;
+};
+
+TEST(Win32Files, AMoveRefusedForAMomentIsTriedAgainAndAFailedOneSaysWhy) {
+  TempDir dir;
+  const std::string dest = dir.File("ff6.smc.BAK");
+  const Bytes content = Pattern(20, 3);
+  for (DWORD hold : {DWORD{300}, DWORD{INFINITE}}) {
+    SCOPED_TRACE(hold == INFINITE ? "held throughout" : "held for 300 ms");
+    TempFile copy = Files().CreateTemporaryBeside(dest);
+    ASSERT_EQ(copy.file->Write(content), content.size());
+    copy.file.reset();
+    Holder holder(copy.path, hold);
+    ASSERT_TRUE(holder.Holds());
+    const std::string message = MessageOf([&] { Files().Replace(copy.path, dest); });
+    if (hold != INFINITE) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(test::ReadAll(dest), content);
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc.BAK"});
+    } else {
+      const std::string prefix = "Cannot create file " + dest + ": ";
+      ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+      EXPECT_GT(message.size(), prefix.size()) << "the system's reason follows";
+    }
+    Files().Remove(copy.path);
+  }
 }
 
 /// Answers the backup question and keeps every message shown.
@@ -433,6 +488,24 @@ class ScriptedDialogs : public RunDialogs {
  private:
   TAnswer answer_;
 };
+
+TEST(Win32Files, AFolderIsOpenedForItsFlushBeforeAnythingIsMadeInIt) {
+  TempDir dir;
+  EXPECT_NO_THROW(Files().OpenFolderOf(dir.File("ff6.smc.BAK"))->CommitToDisk());
+  const std::string missing = dir.File("gone/ff6.smc.BAK");
+  const std::string message = MessageOf([&] { Files().OpenFolderOf(missing); });
+  const std::string prefix = "Cannot create file " + missing + ": ";
+  ASSERT_EQ(message.substr(0, prefix.size()), prefix);
+  EXPECT_GT(message.size(), prefix.size()) << "the system's reason follows";
+
+  // A backup into that folder fails with the folder's reason, and makes nothing.
+  test::WriteAll(dir.File("ff6.smc"), Pattern(0x8000));
+  TRunState state{dir.File("ff6.smc"), false, true, {}, missing};
+  ScriptedDialogs dialogs(TAnswer::No);
+  EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + message});
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+}
 
 TEST(Win32Paths, AnImageInAFolderOutsideTheAnsiCodePageIsBackedUpAndPatched) {
   TempDir dir;
@@ -585,6 +658,112 @@ TEST(Win32LongPaths, AnImageWhosePathIsLongerThan260CharactersIsBackedUpAndPatch
     EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
   }
   RemoveTree(dir.path() / std::wstring(60, L'd'));
+}
+
+}  // namespace
+}  // namespace quillane
+
+namespace quillane {
+namespace {
+
+// Console interrupts, sent with GenerateConsoleCtrlEvent to a child in a
+// process group of its own: this same program, running only the test below,
+// which holds a deferral (or none) while it waits for the interrupt.
+
+constexpr wchar_t kChildVariable[] = L"QUILLANE_INTERRUPT_CHILD";
+
+std::string Variable(const wchar_t* name) {
+  wchar_t value[1024];
+  const DWORD length = ::GetEnvironmentVariableW(name, value, 1024);
+  return length > 0 && length < 1024 ? win32::Narrow(std::wstring_view(value, length)) : "";
+}
+
+bool WaitForFile(const std::string& path, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (RealFileSystem().FileExists(path)) return true;
+    ::Sleep(20);
+  }
+  return false;
+}
+
+/// In the child: "<marker>.ready" made, the interrupt awaited, "<marker>.held"
+/// made, then the deferral (if any) ends and "<marker>.after" is made.
+TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
+  const std::string marker = Variable(kChildVariable);
+  if (marker.empty()) GTEST_SKIP() << "only run as the child of the interrupt tests";
+  const bool deferred = Variable(L"QUILLANE_INTERRUPT_DEFERRED") == "1";
+  {
+    std::unique_ptr<DeferredInterrupts> deferral;
+    if (deferred) deferral = std::make_unique<DeferredInterrupts>();
+    test::WriteAll(marker + ".ready", {});
+    ASSERT_TRUE(WaitForFile(marker + ".sent", 30000));
+    ::Sleep(500);  // The handler's thread has long run by now.
+    test::WriteAll(marker + ".held", {});
+  }
+  test::WriteAll(marker + ".after", {});
+}
+
+struct ChildEnd {
+  bool sent = false;   ///< The event could be sent: the program has a console.
+  DWORD status = 0;
+  bool held = false;   ///< It lived on after the interrupt came.
+  bool after = false;  ///< It lived on after its deferral ended.
+};
+
+/// Starts the child in a process group of its own, sends it `event` once it
+/// is ready, and tells how it ended.
+ChildEnd InterruptChild(const TempDir& dir, bool deferred, DWORD event) {
+  const std::string marker = dir.File("child");
+  wchar_t self[MAX_PATH];
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) +
+                         L"\" --gtest_filter=Win32InterruptChild.HoldsADeferralWhileTheInterruptComes";
+  ::SetEnvironmentVariableW(kChildVariable, win32::Widen(marker).c_str());
+  ::SetEnvironmentVariableW(L"QUILLANE_INTERRUPT_DEFERRED", deferred ? L"1" : L"0");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
+                                        CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                                        &child);
+  ::SetEnvironmentVariableW(kChildVariable, nullptr);
+  ::SetEnvironmentVariableW(L"QUILLANE_INTERRUPT_DEFERRED", nullptr);
+  ChildEnd end;
+  if (!started) {
+    ADD_FAILURE() << "the child did not start: " << win32::ErrorText(::GetLastError());
+    return end;
+  }
+  EXPECT_TRUE(WaitForFile(marker + ".ready", 30000));
+  // Without a console (as under Wine started from no terminal) no event
+  // can be sent; the child then just runs to its end.
+  end.sent = ::GenerateConsoleCtrlEvent(event, child.dwProcessId) != 0;
+  test::WriteAll(marker + ".sent", {});
+  EXPECT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
+  ::GetExitCodeProcess(child.hProcess, &end.status);
+  ::CloseHandle(child.hThread);
+  ::CloseHandle(child.hProcess);
+  end.held = RealFileSystem().FileExists(marker + ".held");
+  end.after = RealFileSystem().FileExists(marker + ".after");
+  return end;
+}
+
+constexpr DWORD kControlCExit = 0xC000013A;
+
+TEST(Win32Interrupts, CtrlBreakEndsTheProgramAtOnceWhenNothingIsDeferred) {
+  TempDir dir;
+  const ChildEnd end = InterruptChild(dir, false, CTRL_BREAK_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
+  EXPECT_EQ(end.status, kControlCExit);
+  EXPECT_FALSE(end.held);
+}
+
+TEST(Win32Interrupts, CtrlBreakWaitsForTheDeferralThenEndsTheProgram) {
+  TempDir dir;
+  const ChildEnd end = InterruptChild(dir, true, CTRL_BREAK_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
+  EXPECT_TRUE(end.held) << "ended while deferred";
+  EXPECT_FALSE(end.after) << "went on after the deferral";
+  EXPECT_EQ(end.status, kControlCExit);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/builtin_resources.h"
-#include "platform/platform.h"
+#include "platform/resources.h"
 
 namespace quillane {
 namespace {

@@ -2,7 +2,7 @@
 // system matches resource names without regard to letter case.
 #include <windows.h>
 
-#include "platform/platform.h"
+#include "platform/resources.h"
 #include "platform/unicode-win32.h"
 
 namespace quillane {

@@ -1,0 +1,118 @@
+// Files, folders and the file system, as Quillane uses them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+
+namespace quillane {
+
+/// An open file, closed when destroyed. Every read and write names its
+/// place in the file, except the appending Write of a fresh copy.
+class File {
+ public:
+  virtual ~File() = default;
+
+  /// Writes all of `data` at `offset`, counted from the start of the file,
+  /// as one positioned write. Throws "Cannot write file <path>: <reason>"
+  /// when the write fails or transfers less than asked.
+  virtual void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+
+  /// Reads up to data.size() bytes at `offset`, counted from the start of
+  /// the file; returns how many were read (fewer at the end of the file).
+  /// Never moves a file position. Throws "Cannot read file <path>:
+  /// <reason>" when the system fails.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) = 0;
+
+  /// Appends to a file being written from its start; returns how many
+  /// bytes were written (fewer means the write failed).
+  virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
+
+  /// Pushes the file's data, and the size they need, to the disk, so that
+  /// what was written is there once this returns. Throws "Cannot write
+  /// file <path>: <reason>" when the system reports that it could not
+  /// store them (a full disk or quota found at write-back, a failing drive).
+  virtual void CommitToDisk() = 0;
+
+  /// The file's current size in bytes.
+  virtual std::uint64_t Size() = 0;
+
+  /// The permission bits a new copy of this file is created with, before
+  /// the umask takes its part (0666 where the system has no such bits).
+  virtual std::uint32_t Permissions() = 0;
+};
+
+/// A freshly created temporary file and where it lies. Its errors name the
+/// file it is to become.
+struct TempFile {
+  std::unique_ptr<File> file;
+  std::string path;
+};
+
+/// An open folder, closed when destroyed: held from before a file is made
+/// in it, so that its names can surely be flushed once the file is moved.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+
+  /// Puts the folder's names on the disk, so that a file created, moved or
+  /// removed there stays so after a power cut. Throws "Cannot write file
+  /// <path>: <reason>", naming the file the folder was opened for.
+  virtual void CommitToDisk() = 0;
+};
+
+/// The file operations Quillane needs. Every open is exclusive: while a
+/// File lives, no other opener (another Quillane included) can open it.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  /// Opens an existing file for reading and writing, never creating or
+  /// truncating it. Throws "Cannot open file <path>".
+  virtual std::unique_ptr<File> OpenReadWrite(const std::string& path) = 0;
+
+  /// Opens an existing file for reading alongside other readers of this
+  /// kind: any number of them can hold it at once, but none while an
+  /// exclusive opener holds it, and no exclusive opener while they do.
+  /// Throws "Cannot open file <path>".
+  virtual std::unique_ptr<File> OpenShared(const std::string& path) = 0;
+
+  /// Opens the folder that holds `path`, for flushing its names once a
+  /// file there is made or moved. Throws "Cannot create file <path>:
+  /// <reason>" when the folder can't be opened so.
+  virtual std::unique_ptr<Folder> OpenFolderOf(const std::string& path) = 0;
+
+  /// Creates a new, uniquely named file in the folder of `beside`, to
+  /// become `beside`, with `permissions` less the umask. Throws "Cannot
+  /// create file <beside>".
+  virtual TempFile CreateTemporaryBeside(const std::string& beside,
+                                         std::uint32_t permissions = 0666) = 0;
+
+  /// Moves `from` over `to`, replacing any file of that name. The new name
+  /// is on the disk once the folder of `to` is flushed. Throws "Cannot
+  /// create file <to>: <reason>".
+  virtual void Replace(const std::string& from, const std::string& to) = 0;
+
+  /// Removes a file, ignoring failure.
+  virtual void Remove(const std::string& path) noexcept = 0;
+
+  /// True only for an existing file: a folder, a missing file or an
+  /// empty path gives false.
+  virtual bool FileExists(const std::string& path) = 0;
+
+  /// The size of an existing file in bytes; 0 when it can't be found.
+  virtual std::uint64_t FileSize(const std::string& path) = 0;
+
+  /// True when both paths name one existing file (the same path written
+  /// two ways, or two links to one file).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+};
+
+/// The operating system's files.
+FileSystem& RealFileSystem();
+
+}  // namespace quillane
