@@ -73,7 +73,7 @@ TEST(CrashFileSystemTest, AFlushKeepsOnlyItsOwnFoldersNames) {
   TempFile inB = files.CreateTemporaryBeside("b/y", 0644);
   inA.file.reset();
   inB.file.reset();
-  ASSERT_TRUE(files.Replace(inA.path, "a/x"));
+  ASSERT_NO_THROW(files.Replace(inA.path, "a/x"));
   files.SyncFolderOf("b/y");
 
   const Disk nothing = files.StateKeepingNothingUnflushed();

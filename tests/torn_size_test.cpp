@@ -10,6 +10,7 @@
 #include "patcher/layout.h"
 #include "patcher/patch_set.h"
 #include "patchset/patchset.h"
+#include "platform/memory_files.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
 
@@ -17,64 +18,6 @@ namespace quillane {
 namespace {
 
 using test::Bytes;
-
-/// Files held in memory, so that thousands of runs take seconds.
-class MemoryFiles : public FileSystem {
- public:
-  std::map<std::string, Bytes> files;
-
-  std::unique_ptr<File> OpenReadWrite(const std::string& path) override { return Open(path); }
-  std::unique_ptr<File> OpenShared(const std::string& path) override { return Open(path); }
-  TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t) override {
-    files[beside + ".tmp"].clear();
-    return {Open(beside + ".tmp"), beside + ".tmp"};
-  }
-  bool Replace(const std::string& from, const std::string& to) override {
-    files[to] = std::move(files.at(from));
-    files.erase(from);
-    return true;
-  }
-  void SyncFolderOf(const std::string&) override {}
-  void Remove(const std::string& path) noexcept override { files.erase(path); }
-  bool FileExists(const std::string& path) override { return files.count(path) != 0; }
-  std::uint64_t FileSize(const std::string& path) override {
-    return FileExists(path) ? files[path].size() : 0;
-  }
-  bool SameFile(const std::string& a, const std::string& b) override {
-    return a == b && FileExists(a);
-  }
-
- private:
-  class Open_ : public File {
-   public:
-    explicit Open_(Bytes& bytes) : bytes_(bytes) {}
-    void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-      if (bytes_.size() < offset + data.size()) bytes_.resize(offset + data.size(), 0);
-      std::copy(data.begin(), data.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
-    std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
-      if (offset >= bytes_.size()) return 0;
-      const std::size_t n = std::min<std::size_t>(data.size(), bytes_.size() - offset);
-      std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), n, data.begin());
-      return n;
-    }
-    std::size_t Write(std::span<const std::uint8_t> data) override {
-      bytes_.insert(bytes_.end(), data.begin(), data.end());
-      return data.size();
-    }
-    void CommitToDisk() override {}
-    std::uint64_t Size() override { return bytes_.size(); }
-    std::uint32_t Permissions() override { return 0666; }
-
-   private:
-    Bytes& bytes_;
-  };
-
-  std::unique_ptr<File> Open(const std::string& path) {
-    if (!FileExists(path)) throw Exception("Cannot open file " + path);
-    return std::make_unique<Open_>(files[path]);
-  }
-};
 
 class SilentDialogs : public RunDialogs {
  public:
@@ -103,12 +46,12 @@ TRunState StateOf(const Mode& mode) {
 
 /// `image` after one run of `mode`, without a backup.
 Bytes RunOn(const Bytes& image, const Mode& mode) {
-  MemoryFiles files;
-  files.files[kRom] = image;
+  MemoryFileSystem files;  // In memory, so that thousands of runs take seconds.
+  files.Put(kRom, image);
   SilentDialogs dialogs;
   EXPECT_EQ(RunPatch(StateOf(mode), dialogs, files, BuiltinPatches()), TRunResult::Patched)
       << dialogs.last;
-  return files.files[kRom];
+  return files.Bytes(kRom);
 }
 
 const PatchSet& Builtin() {
