@@ -2,8 +2,10 @@
 # Sourced by scripts/test-win32 after its own steps, with Wine and the X
 # display running: the window at 96, 144 and 192 pixels per inch (100 %,
 # 150 % and 200 %), set as Windows' display settings set it (LogPixels).
-# At each, the in-process window tests of scaling and captions, then the
-# real Quillane.exe: where it stands and how big it is, and a screenshot,
+# At each, the in-process window tests of scaling and captions (the font
+# must be drawn within a pixel of the height asked for and of the design's
+# 11 pixels scaled), then the real
+# Quillane.exe: where it stands and how big it is, and a screenshot,
 # kept as quillane-windows-<ppi>ppi.png in the build folder's wine-tests/.
 
 # $1 scaled from 96 to $2 pixels per inch, rounded as the program rounds.
@@ -26,6 +28,16 @@ for dpi in 96 144 192; do
       --gtest_filter='ScaledWindowTest.*:*CaptionFits*') >"$tmp/dpi" 2>&1 ||
     { wine_set_dpi 96; fail "window tests at $dpi ppi: $(cat "$tmp/dpi")"; }
   grep -E "pixels per inch|Outer size|font:" "$tmp/dpi" || true
+  # The font as drawn, not only as asked for: a face made of bitmaps comes
+  # in a few sizes, and one too small for the scaling must give way.
+  font_line="$(grep -m1 "The window's font:" "$tmp/dpi")" || { wine_set_dpi 96; fail "no font line at $dpi ppi"; }
+  [[ "$font_line" =~ ,\ ([0-9]+)\ pixels\ at\ $dpi\ ppi,\ drawn\ ([0-9]+)\ high ]] ||
+    { wine_set_dpi 96; fail "unreadable font line at $dpi ppi: $font_line"; }
+  asked="${BASH_REMATCH[1]}" drawn="${BASH_REMATCH[2]}" designed="$(scaled 11 "$dpi")"
+  ((drawn >= asked - 1 && drawn >= designed - 1)) || {
+    wine_set_dpi 96
+    fail "the font is drawn $drawn pixels high at $dpi ppi, asked for $asked, designed $designed"
+  }
 
   start_quillane "$work/gui"
   eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "patchset/patchset.h"
 #include "ui/qt/application.h"
@@ -55,11 +57,109 @@ QWidget* NewWidget(const design::Control& control, QWidget& parent) {
 
 }  // namespace
 
+class TMainForm::TControls final : public window::TFormControls {
+ public:
+  explicit TControls(TMainForm& form) : FForm(form), FDesignFont(DesignFont()) {}
+
+  void CreateControl(const design::Control& control) override {
+    QWidget& parent = control.parent.empty() ? FForm : FForm.Named(control.parent);
+    QWidget* widget = NewWidget(control, parent);
+    widget->setObjectName(FromView(control.name));
+    // No layout: the geometry is absolute and stays put when the window is resized.
+    widget->setGeometry(control.left, control.top, control.width, control.height);
+    widget->setEnabled(control.enabled);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      button->setChecked(control.checked);
+      const std::string_view name = control.name;
+      TMainForm& form = FForm;
+      QObject::connect(button, &QAbstractButton::clicked, &form,
+                       [&form, name] { form.FPresenter.ControlClicked(name); });
+    }
+    if (control.kind != design::Kind::GroupBox) {
+      // A control without a tab stop still takes the focus from a click or,
+      // for a radio button, from the arrow keys.
+      widget->setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+    if (!control.hint.empty()) widget->setProperty(kHintProperty, FromView(control.hint));
+    // A file dropped onto the path box is the window's to take, not text to insert.
+    if (control.kind == design::Kind::EditBox) widget->setAcceptDrops(false);
+    widget->installEventFilter(&FForm);
+    // Qt moves the tab stop of the mode buttons to whichever has the focus,
+    // which is always the chosen one.
+    if (FLastMade) QWidget::setTabOrder(FLastMade, widget);
+    FLastMade = widget;
+  }
+
+  std::string Text(std::string_view name) const override {
+    QWidget& control = FForm.Named(name);
+    if (auto* edit = qobject_cast<QLineEdit*>(&control)) return edit->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(&control)) {
+      return button->text().toStdString();
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(&control)) return group->title().toStdString();
+    return {};
+  }
+
+  void SetText(std::string_view name, const std::string& text) override {
+    if (auto* edit = qobject_cast<QLineEdit*>(&FForm.Named(name))) {
+      edit->setText(QString::fromStdString(text));
+    }
+  }
+
+  bool IsChecked(std::string_view name) const override {
+    auto* button = qobject_cast<QAbstractButton*>(&FForm.Named(name));
+    return button && button->isChecked();
+  }
+
+  void SetChecked(std::string_view name, bool checked) override {
+    if (auto* button = qobject_cast<QAbstractButton*>(&FForm.Named(name))) {
+      button->setChecked(checked);
+    }
+  }
+
+  void SetEnabled(std::string_view name, bool enabled) override {
+    FForm.Named(name).setEnabled(enabled);
+  }
+
+  bool CanFocus(std::string_view name) const override {
+    const QWidget& control = FForm.Named(name);
+    return control.isEnabled() && control.isVisible();
+  }
+
+  void Focus(std::string_view name) override { FForm.Named(name).setFocus(Qt::OtherFocusReason); }
+
+  void UseFont(int stretch) override {
+    // QFont's stretch is a percentage of the face's width, 100 as designed.
+    QFont font = FDesignFont;
+    if (stretch != QFont::Unstretched) font.setStretch(stretch);
+    FForm.setFont(font);
+  }
+
+  bool CaptionFits(std::string_view name) const override {
+    return qt::CaptionFits(FForm.Named(name));
+  }
+
+  std::optional<std::string> ChooseFile(const std::string& file) override {
+    FForm.ofdRomFile->SetFileName(QString::fromStdString(file));
+    if (!FForm.ofdRomFile->Execute()) return std::nullopt;
+    return FForm.ofdRomFile->FileName().toStdString();
+  }
+
+  void ShowAbout(std::string_view caption, std::string_view text) override {
+    ShowOkBox(&FForm, QMessageBox::NoIcon, FromView(caption), FromView(text));
+  }
+
+ private:
+  TMainForm& FForm;
+  QFont FDesignFont;
+  QWidget* FLastMade = nullptr;  ///< The control made last, before the next in tab order.
+};
+
 TMainForm::TMainForm()
     : TMainForm(RunServices{RealMessageDialogs(), RealFileSystem(), BuiltinPatches()}) {}
 
 TMainForm::TMainForm(RunServices services)
-    : FDesignFont(DesignFont()), FPresenter(*this, services) {
+    : FControls(std::make_unique<TControls>(*this)), FPresenter(*FControls, services) {
   SetUpWindow();
   ofdRomFile = std::make_unique<TOpenDialog>(*this, design::kOpenDialog);
   FPresenter.Build();
@@ -91,33 +191,6 @@ void TMainForm::SetUpWindow() {
   setAcceptDrops(true);
 }
 
-void TMainForm::CreateControl(const design::Control& control) {
-  QWidget& parent = control.parent.empty() ? *this : Named(control.parent);
-  QWidget* widget = NewWidget(control, parent);
-  widget->setObjectName(FromView(control.name));
-  // No layout: the geometry is absolute and stays put when the window is resized.
-  widget->setGeometry(control.left, control.top, control.width, control.height);
-  widget->setEnabled(control.enabled);
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setChecked(control.checked);
-    const std::string_view name = control.name;
-    connect(button, &QAbstractButton::clicked, this, [this, name] { FPresenter.ControlClicked(name); });
-  }
-  if (control.kind != design::Kind::GroupBox) {
-    // A control without a tab stop still takes the focus from a click or,
-    // for a radio button, from the arrow keys.
-    widget->setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-  }
-  if (!control.hint.empty()) widget->setProperty(kHintProperty, FromView(control.hint));
-  // A file dropped onto the path box is the window's to take, not text to insert.
-  if (control.kind == design::Kind::EditBox) widget->setAcceptDrops(false);
-  widget->installEventFilter(this);
-  // Qt moves the tab stop of the mode buttons to whichever has the focus,
-  // which is always the chosen one.
-  if (FLastMade) QWidget::setTabOrder(FLastMade, widget);
-  FLastMade = widget;
-}
-
 void TMainForm::FindControls() {
   chbCyan = &dynamic_cast<QCheckBox&>(Named("chbCyan"));
   grpSpecific = &dynamic_cast<QGroupBox&>(Named("grpSpecific"));
@@ -139,61 +212,6 @@ QWidget& TMainForm::Named(std::string_view name) const {
   QWidget* widget = findChild<QWidget*>(FromView(name));
   if (!widget) throw Exception("No control " + std::string(name));
   return *widget;
-}
-
-std::string TMainForm::Text(std::string_view name) const {
-  QWidget& control = Named(name);
-  if (auto* edit = qobject_cast<QLineEdit*>(&control)) return edit->text().toStdString();
-  if (auto* button = qobject_cast<QAbstractButton*>(&control)) return button->text().toStdString();
-  if (auto* group = qobject_cast<QGroupBox*>(&control)) return group->title().toStdString();
-  return {};
-}
-
-void TMainForm::SetText(std::string_view name, const std::string& text) {
-  if (auto* edit = qobject_cast<QLineEdit*>(&Named(name))) edit->setText(QString::fromStdString(text));
-}
-
-bool TMainForm::IsChecked(std::string_view name) const {
-  auto* button = qobject_cast<QAbstractButton*>(&Named(name));
-  return button && button->isChecked();
-}
-
-void TMainForm::SetChecked(std::string_view name, bool checked) {
-  if (auto* button = qobject_cast<QAbstractButton*>(&Named(name))) button->setChecked(checked);
-}
-
-void TMainForm::SetEnabled(std::string_view name, bool enabled) {
-  Named(name).setEnabled(enabled);
-}
-
-bool TMainForm::CanFocus(std::string_view name) const {
-  const QWidget& control = Named(name);
-  return control.isEnabled() && control.isVisible();
-}
-
-void TMainForm::Focus(std::string_view name) {
-  Named(name).setFocus(Qt::OtherFocusReason);
-}
-
-void TMainForm::UseFont(int stretch) {
-  // QFont's stretch is a percentage of the face's width, 100 as designed.
-  QFont font = FDesignFont;
-  if (stretch != QFont::Unstretched) font.setStretch(stretch);
-  setFont(font);
-}
-
-bool TMainForm::CaptionFits(std::string_view name) const {
-  return qt::CaptionFits(Named(name));
-}
-
-std::optional<std::string> TMainForm::ChooseFile(const std::string& file) {
-  ofdRomFile->SetFileName(QString::fromStdString(file));
-  if (!ofdRomFile->Execute()) return std::nullopt;
-  return ofdRomFile->FileName().toStdString();
-}
-
-void TMainForm::ShowAbout(std::string_view caption, std::string_view text) {
-  ShowOkBox(this, QMessageBox::NoIcon, FromView(caption), FromView(text));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

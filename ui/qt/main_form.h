@@ -1,15 +1,10 @@
 // The main window on Qt Widgets, built from the shared window design.
 #pragma once
 
-#include <QFont>
 #include <QWidget>
 #include <memory>
-#include <optional>
-#include <string>
-#include <string_view>
 
 #include "ui/main_presenter.h"
-#include "ui/window_design.h"
 
 class QCheckBox;
 class QDragEnterEvent;
@@ -35,7 +30,7 @@ using RunServices = window::RunServices;
 /// `MainForm`: every control placed as designed, each named after its
 /// control (objectName) and anchored to the top left of its parent. What
 /// the window does is the shared presenter's; this is its Qt side.
-class TMainForm : public QWidget, private window::TFormControls {
+class TMainForm : public QWidget {
   Q_OBJECT
 
  public:
@@ -75,19 +70,8 @@ class TMainForm : public QWidget, private window::TFormControls {
   std::unique_ptr<TOpenDialog> ofdRomFile;
 
  private:
-  // The controls as the presenter sees them.
-  void CreateControl(const design::Control& control) override;
-  std::string Text(std::string_view name) const override;
-  void SetText(std::string_view name, const std::string& text) override;
-  bool IsChecked(std::string_view name) const override;
-  void SetChecked(std::string_view name, bool checked) override;
-  void SetEnabled(std::string_view name, bool enabled) override;
-  bool CanFocus(std::string_view name) const override;
-  void Focus(std::string_view name) override;
-  void UseFont(int stretch) override;
-  bool CaptionFits(std::string_view name) const override;
-  std::optional<std::string> ChooseFile(const std::string& file) override;
-  void ShowAbout(std::string_view caption, std::string_view text) override;
+  /// The controls as the presenter sees them (main_form.cpp).
+  class TControls;
 
   /// Caption, frame, place, size and colours of the window itself.
   void SetUpWindow();
@@ -96,8 +80,7 @@ class TMainForm : public QWidget, private window::TFormControls {
   /// The control made from the design's row `name`. Throws Exception when there is none.
   QWidget& Named(std::string_view name) const;
 
-  QWidget* FLastMade = nullptr;  ///< The control made last, before the next in tab order.
-  QFont FDesignFont;
+  std::unique_ptr<TControls> FControls;
   window::TMainPresenter FPresenter;
 };
 

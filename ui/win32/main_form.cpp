@@ -3,6 +3,8 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -10,6 +12,7 @@
 #include "platform/unicode-win32.h"
 #include "ui/arrow_keys.h"
 #include "ui/win32/dpi.h"
+#include "ui/win32/message_dialogs.h"
 #include "ui/win32/window_font.h"
 #include "ui/win32/window_text.h"
 
@@ -73,9 +76,117 @@ bool IsFile(const std::wstring& path) {
 
 }  // namespace
 
+class TMainForm::TControls final : public window::TFormControls {
+ public:
+  explicit TControls(TMainForm& form) : form_(form) {}
+
+  void CreateControl(const design::Control& control) override {
+    const auto index = static_cast<std::size_t>(&control - design::kControls.data());
+    HWND parent = control.parent.empty() ? form_.window_ : form_.ControlNamed(control.parent);
+    DWORD style = WS_CHILD | WS_VISIBLE | StyleOf(control.kind);
+    if (control.tabStop) style |= WS_TABSTOP;
+    // The system's dialog navigation keeps to runs of controls, each started by WS_GROUP.
+    if (design::StartsArrowRun(control, lastMade_)) style |= WS_GROUP;
+    if (!control.enabled) style |= WS_DISABLED;
+    const RECT bounds = DesignedRect(control, form_.dpi_);
+    HWND handle = ::CreateWindowExW(
+        ExtendedStyleOf(control.kind), ClassOf(control.kind), Widen(control.caption).c_str(), style,
+        bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), form_.instance_,
+        nullptr);
+    if (!handle) throw Exception("Cannot create the control " + std::string(control.name));
+    if (control.checked) ::SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
+    form_.controls_[index] = handle;
+    lastMade_ = &control;
+  }
+
+  std::string Text(std::string_view name) const override {
+    return Narrow(WindowTextOf(form_.ControlNamed(name)));
+  }
+
+  void SetText(std::string_view name, const std::string& text) override {
+    ::SetWindowTextW(form_.ControlNamed(name), Widen(text).c_str());
+  }
+
+  bool IsChecked(std::string_view name) const override {
+    return ::SendMessageW(form_.ControlNamed(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+
+  void SetChecked(std::string_view name, bool checked) override {
+    HWND control = form_.ControlNamed(name);
+    ::SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (design::ControlNamed(name).kind != design::Kind::RadioButton) return;
+    // Tab reaches the mode buttons at the checked one.
+    const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
+    ::SetWindowLongPtrW(control, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+  }
+
+  void SetEnabled(std::string_view name, bool enabled) override {
+    ::EnableWindow(form_.ControlNamed(name), enabled);
+  }
+
+  bool CanFocus(std::string_view name) const override {
+    HWND control = form_.ControlNamed(name);
+    return ::IsWindowVisible(control) && ::IsWindowEnabled(control);
+  }
+
+  void Focus(std::string_view name) override { ::SetFocus(form_.ControlNamed(name)); }
+
+  void UseFont(int stretch) override {
+    OwnedFont font = CreateDesignFont(stretch, form_.dpi_);
+    for (HWND control : form_.controls_) {
+      ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+    }
+    font_ = std::move(font);  // The one the controls had goes only now.
+  }
+
+  bool CaptionFits(std::string_view name) const override {
+    return win32::CaptionFits(form_.ControlNamed(name), design::ControlNamed(name).kind);
+  }
+
+  std::optional<std::string> ChooseFile(const std::string& start) override {
+    const design::OpenDialog& design = design::kOpenDialog;
+    const std::wstring lastFile = Widen(start);
+    std::wstring filter = Widen(design.filterName);
+    filter += L'\0';
+    filter += Widen(design.filterPattern);
+    filter += L'\0';
+    std::vector<wchar_t> file(kOpenFileBuffer, L'\0');
+    std::copy_n(lastFile.begin(), std::min<std::size_t>(lastFile.size(), kOpenFileBuffer - 1),
+                file.begin());
+
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = form_.window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = kOpenFileBuffer;
+    // OFN_NOCHANGEDIR: the dialog would otherwise move the working directory
+    // to the folder it was in, on OK and on Cancel alike, and a relative path
+    // in the box would then name a file there.
+    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (design.hideReadOnly ? OFN_HIDEREADONLY : 0) |
+                   (design.pathMustExist ? OFN_PATHMUSTEXIST : 0) |
+                   (design.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
+                   (design.resizable ? OFN_ENABLESIZING : 0);
+    if (!::GetOpenFileNameW(&dialog)) return std::nullopt;  // Cancelled: nothing changes.
+    return Narrow(file.data());
+  }
+
+  void ShowAbout(std::string_view caption, std::string_view text) override {
+    ::MessageBoxW(form_.window_, Widen(text).c_str(), Widen(caption).c_str(), MB_OK);
+  }
+
+ private:
+  TMainForm& form_;
+  const design::Control* lastMade_ = nullptr;  ///< The control made last, in tab order.
+  OwnedFont font_;  ///< The controls' font, which lives as long as they use it.
+};
+
 TMainForm::TMainForm(HINSTANCE instance, HWND owner)
     : instance_(instance),
-      presenter_(*this, {dialogs_, RealFileSystem(), BuiltinPatches()}) {
+      dialogs_(SystemMessageDialogs()),
+      presented_(std::make_unique<TControls>(*this)),
+      presenter_(*presented_, {dialogs_, RealFileSystem(), BuiltinPatches()}) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = &TMainForm::WindowProc;
@@ -211,25 +322,6 @@ void TMainForm::OnDpiChanged(UINT dpi, const RECT& suggested) {
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
-void TMainForm::CreateControl(const design::Control& control) {
-  const auto index = static_cast<std::size_t>(&control - design::kControls.data());
-  HWND parent = control.parent.empty() ? window_ : ControlNamed(control.parent);
-  DWORD style = WS_CHILD | WS_VISIBLE | StyleOf(control.kind);
-  if (control.tabStop) style |= WS_TABSTOP;
-  // The system's dialog navigation keeps to runs of controls, each started by WS_GROUP.
-  if (design::StartsArrowRun(control, lastMade_)) style |= WS_GROUP;
-  if (!control.enabled) style |= WS_DISABLED;
-  const RECT bounds = DesignedRect(control, dpi_);
-  HWND handle = ::CreateWindowExW(
-      ExtendedStyleOf(control.kind), ClassOf(control.kind), Widen(control.caption).c_str(), style,
-      bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstControlId + index)), instance_, nullptr);
-  if (!handle) throw Exception("Cannot create the control " + std::string(control.name));
-  if (control.checked) ::SendMessageW(handle, BM_SETCHECK, BST_CHECKED, 0);
-  controls_[index] = handle;
-  lastMade_ = &control;
-}
-
 void TMainForm::OnCommand(int id, HWND control, UINT code) {
   if (id == IDOK) {
     // Enter: a focused push button is pressed, as in a dialog.
@@ -275,84 +367,6 @@ void TMainForm::OnDropFiles(HDROP drop) {
 
 void TMainForm::OnDestroy() {
   ::PostQuitMessage(0);
-}
-
-std::optional<std::string> TMainForm::ChooseFile(const std::string& start) {
-  const design::OpenDialog& design = design::kOpenDialog;
-  const std::wstring lastFile = Widen(start);
-  std::wstring filter = Widen(design.filterName);
-  filter += L'\0';
-  filter += Widen(design.filterPattern);
-  filter += L'\0';
-  std::vector<wchar_t> file(kOpenFileBuffer, L'\0');
-  std::copy_n(lastFile.begin(), std::min<std::size_t>(lastFile.size(), kOpenFileBuffer - 1),
-              file.begin());
-
-  OPENFILENAMEW dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = window_;
-  dialog.lpstrFilter = filter.c_str();
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = kOpenFileBuffer;
-  // OFN_NOCHANGEDIR: the dialog would otherwise move the working directory
-  // to the folder it was in, on OK and on Cancel alike, and a relative path
-  // in the box would then name a file there.
-  dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | (design.hideReadOnly ? OFN_HIDEREADONLY : 0) |
-                 (design.pathMustExist ? OFN_PATHMUSTEXIST : 0) |
-                 (design.fileMustExist ? OFN_FILEMUSTEXIST : 0) |
-                 (design.resizable ? OFN_ENABLESIZING : 0);
-  if (!::GetOpenFileNameW(&dialog)) return std::nullopt;  // Cancelled: nothing changes.
-  return Narrow(file.data());
-}
-
-void TMainForm::ShowAbout(std::string_view caption, std::string_view text) {
-  ::MessageBoxW(window_, Widen(text).c_str(), Widen(caption).c_str(), MB_OK);
-}
-
-std::string TMainForm::Text(std::string_view name) const {
-  return Narrow(WindowTextOf(ControlNamed(name)));
-}
-
-void TMainForm::SetText(std::string_view name, const std::string& text) {
-  ::SetWindowTextW(ControlNamed(name), Widen(text).c_str());
-}
-
-bool TMainForm::IsChecked(std::string_view name) const {
-  return ::SendMessageW(ControlNamed(name), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
-
-void TMainForm::SetChecked(std::string_view name, bool checked) {
-  HWND control = ControlNamed(name);
-  ::SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
-  if (design::ControlNamed(name).kind != design::Kind::RadioButton) return;
-  // Tab reaches the mode buttons at the checked one.
-  const LONG_PTR style = ::GetWindowLongPtrW(control, GWL_STYLE);
-  ::SetWindowLongPtrW(control, GWL_STYLE, checked ? style | WS_TABSTOP : style & ~WS_TABSTOP);
-}
-
-void TMainForm::SetEnabled(std::string_view name, bool enabled) {
-  ::EnableWindow(ControlNamed(name), enabled);
-}
-
-bool TMainForm::CanFocus(std::string_view name) const {
-  HWND control = ControlNamed(name);
-  return ::IsWindowVisible(control) && ::IsWindowEnabled(control);
-}
-
-void TMainForm::Focus(std::string_view name) {
-  ::SetFocus(ControlNamed(name));
-}
-
-void TMainForm::UseFont(int stretch) {
-  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font(CreateDesignFont(stretch, dpi_));
-  for (HWND control : controls_) {
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
-  }
-  font_ = std::move(font);  // The one the controls had goes only now.
-}
-
-bool TMainForm::CaptionFits(std::string_view name) const {
-  return win32::CaptionFits(ControlNamed(name), design::ControlNamed(name).kind);
 }
 
 HWND TMainForm::ControlNamed(std::string_view name) const {

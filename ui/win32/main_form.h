@@ -7,26 +7,23 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "ui/main_presenter.h"
-#include "ui/win32/message_dialogs.h"
 #include "ui/window_design.h"
 
 namespace quillane::win32 {
 
 /// `MainForm`: one window procedure and one handler per message; what the
 /// window does is the shared presenter's, and this is its Windows side.
-class TMainForm : private window::TFormControls {
+class TMainForm {
  public:
   /// Registers the window class and creates the window with its controls,
   /// hidden, owned by `owner` (the application window) when one is given.
   /// Throws Exception when the system refuses.
   explicit TMainForm(HINSTANCE instance, HWND owner = nullptr);
-  ~TMainForm() override;
+  ~TMainForm();
   TMainForm(const TMainForm&) = delete;
   TMainForm& operator=(const TMainForm&) = delete;
 
@@ -45,9 +42,8 @@ class TMainForm : private window::TFormControls {
   HWND ControlNamed(std::string_view name) const;
 
  private:
-  struct FontDeleter {
-    void operator()(HFONT font) const { ::DeleteObject(font); }
-  };
+  /// The controls as the presenter sees them (main_form.cpp).
+  class TControls;
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -63,20 +59,6 @@ class TMainForm : private window::TFormControls {
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnDestroy();
 
-  // The controls as the presenter sees them.
-  void CreateControl(const design::Control& control) override;
-  std::string Text(std::string_view name) const override;
-  void SetText(std::string_view name, const std::string& text) override;
-  bool IsChecked(std::string_view name) const override;
-  void SetChecked(std::string_view name, bool checked) override;
-  void SetEnabled(std::string_view name, bool enabled) override;
-  bool CanFocus(std::string_view name) const override;
-  void Focus(std::string_view name) override;
-  void UseFont(int stretch) override;
-  bool CaptionFits(std::string_view name) const override;
-  std::optional<std::string> ChooseFile(const std::string& file) override;
-  void ShowAbout(std::string_view caption, std::string_view text) override;
-
   /// Puts the window at its designed place and size, scaled to the DPI.
   void PlaceAsDesigned();
   /// Puts every control at its designed place and size, scaled to the DPI.
@@ -87,11 +69,10 @@ class TMainForm : private window::TFormControls {
   HINSTANCE instance_;
   HWND window_ = nullptr;
   UINT dpi_ = 96;  ///< The pixels per inch of the window's monitor, which it is scaled to.
-  std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> font_;
-  std::array<HWND, design::kControls.size()> controls_{};
-  const design::Control* lastMade_ = nullptr;  ///< The control made last, in tab order.
+  std::array<HWND, design::kControls.size()> controls_{};  ///< By the design's rows.
   HWND lastFocus_ = nullptr;  ///< Given back the focus when the window is activated again.
-  MessageDialogs dialogs_;
+  RunDialogs& dialogs_;
+  std::unique_ptr<TControls> presented_;
   window::TMainPresenter presenter_;
   std::string createError_;  ///< Why WM_CREATE failed, for the constructor to report.
 };

@@ -19,25 +19,29 @@ int Show(const std::string& text, std::string_view caption, UINT type) {
   return answer;
 }
 
+class MessageDialogs : public RunDialogs {
+ public:
+  void ShowInformation(const std::string& text) override { Show(text, design::kAppTitle, MB_OK); }
+
+  TAnswer Confirm(const std::string& question) override {
+    switch (Show(question, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+      case IDYES:
+        return TAnswer::Yes;
+      case IDNO:
+        return TAnswer::No;
+      default:
+        return TAnswer::Cancel;  // Cancel, Escape or the close box.
+    }
+  }
+
+  void ShowError(const std::string& text) override { Show(text, "Error", MB_OK | MB_ICONERROR); }
+};
+
 }  // namespace
 
-void MessageDialogs::ShowInformation(const std::string& text) {
-  Show(text, design::kAppTitle, MB_OK);
-}
-
-TAnswer MessageDialogs::Confirm(const std::string& question) {
-  switch (Show(question, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
-    case IDYES:
-      return TAnswer::Yes;
-    case IDNO:
-      return TAnswer::No;
-    default:
-      return TAnswer::Cancel;  // Cancel, Escape or the close box.
-  }
-}
-
-void MessageDialogs::ShowError(const std::string& text) {
-  Show(text, "Error", MB_OK | MB_ICONERROR);
+RunDialogs& SystemMessageDialogs() {
+  static MessageDialogs dialogs;  // Holds nothing: every box is the system's.
+  return dialogs;
 }
 
 }  // namespace quillane::win32

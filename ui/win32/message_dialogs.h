@@ -7,11 +7,6 @@ namespace quillane::win32 {
 
 /// Message boxes without an owner, task-modal: the system centres them on
 /// the screen and disables the program's windows while one is open.
-class MessageDialogs : public RunDialogs {
- public:
-  void ShowInformation(const std::string& text) override;
-  TAnswer Confirm(const std::string& question) override;
-  void ShowError(const std::string& text) override;
-};
+RunDialogs& SystemMessageDialogs();
 
 }  // namespace quillane::win32

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/unicode-win32.h"
 #include "ui/win32/dpi.h"
@@ -14,8 +15,7 @@ namespace {
 /// A screen device context with `font` selected, put back as found when done.
 class FontContext {
  public:
-  explicit FontContext(HFONT font)
-      : dc_(::GetDC(nullptr)), previous_(::SelectObject(dc_, font)) {}
+  explicit FontContext(HFONT font) : dc_(::GetDC(nullptr)), previous_(::SelectObject(dc_, font)) {}
   ~FontContext() {
     ::SelectObject(dc_, previous_);
     ::ReleaseDC(nullptr, dc_);
@@ -29,14 +29,35 @@ class FontContext {
   HGDIOBJ previous_;
 };
 
-/// The design's face with characters `height` pixels high; `precision`
-/// tells the system which of its forms to prefer (OUT_TT_PRECIS: the
-/// scalable one).
-HFONT CreateFontOfHeight(int height, BYTE precision) {
-  const design::Form& form = design::kForm;
-  return ::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       precision, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_DONTCARE, Widen(form.fontName).c_str());
+/// The face `face` with characters `height` pixels high; `precision`
+/// tells the system which of its forms to prefer (OUT_TT_ONLY_PRECIS: a
+/// scalable one only) and `family` what to take where the face is missing.
+OwnedFont CreateFontOfHeight(const wchar_t* face, int height, BYTE precision, BYTE family) {
+  return OwnedFont(::CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 precision, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | family, face));
+}
+
+/// True when `font` is drawn within a pixel of `height`: a face made of
+/// bitmaps comes only in the few sizes it was drawn in, and the system
+/// gives the nearest smaller one (under Wine, "MS Sans Serif" is drawn 16
+/// pixels high whether 17 or 22 are asked for).
+bool ReachesHeight(const OwnedFont& font, int height) {
+  return font && CharacterHeight(font.get()) >= height - 1;
+}
+
+/// The scalable faces that stand for the design's "MS Sans Serif" where
+/// that cannot be drawn at the size asked for, the first one there taken:
+/// its TrueType form, which Windows itself substitutes for it, then Tahoma,
+/// which Wine ships in its place (it has no face of the first name).
+constexpr const wchar_t* kScalableStandIns[] = {L"Microsoft Sans Serif", L"Tahoma"};
+
+/// The name of the face the system made `font` of.
+std::wstring FaceOf(HFONT font) {
+  FontContext context(font);
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(context.Get(), LF_FACESIZE, face);
+  return face;
 }
 
 /// The caption's width in the control's font, and that font's average
@@ -55,8 +76,8 @@ SIZE TextWidthAndMargin(HWND control) {
 /// measure where the system's controls give one.
 int NeededWidth(HWND control, design::Kind kind) {
   SIZE ideal{};
-  if (kind != design::Kind::GroupBox && ::SendMessageW(control, BCM_GETIDEALSIZE, 0,
-                                                       reinterpret_cast<LPARAM>(&ideal))) {
+  if (kind != design::Kind::GroupBox &&
+      ::SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal))) {
     return ideal.cx;
   }
   const SIZE measured = TextWidthAndMargin(control);
@@ -69,14 +90,28 @@ int NeededWidth(HWND control, design::Kind kind) {
 
 }  // namespace
 
-HFONT CreateDesignFont(int stretch, UINT dpi) {
+OwnedFont CreateDesignFont(int stretch, UINT dpi) {
   // The system makes a font's width only in whole pixels of its average
   // character, which at 8 points are steps of a sixth or so; the height
   // steps by single pixels, so the font is made smaller instead of narrower.
   // Rounded up, never below the narrowest stretch.
   const int pixels = Scaled(-design::kForm.fontHeight, dpi);
   const int height = (pixels * stretch + 99) / 100;
-  return CreateFontOfHeight(height, OUT_DEFAULT_PRECIS);
+  OwnedFont designed = CreateFontOfHeight(Widen(design::kForm.fontName).c_str(), height,
+                                          OUT_DEFAULT_PRECIS, FF_DONTCARE);
+  if (ReachesHeight(designed, height)) return designed;
+  for (const wchar_t* face : kScalableStandIns) {
+    OwnedFont standIn = CreateFontOfHeight(face, height, OUT_TT_ONLY_PRECIS, FF_SWISS);
+    if (standIn && ::lstrcmpiW(FaceOf(standIn.get()).c_str(), face) == 0 &&
+        ReachesHeight(standIn, height)) {
+      return standIn;
+    }
+  }
+  // Neither is there: the nearest sans-serif face the system can scale, if
+  // any, else the designed face at the nearest size it has.
+  OwnedFont nearest =
+      CreateFontOfHeight(kScalableStandIns[0], height, OUT_TT_ONLY_PRECIS, FF_SWISS);
+  return ReachesHeight(nearest, height) ? std::move(nearest) : std::move(designed);
 }
 
 int CharacterHeight(HFONT font) {
