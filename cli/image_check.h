@@ -12,7 +12,8 @@
 #include "patcher/patch_source.h"
 #include "patcher/patch_status.h"
 #include "patchset/known_images.h"
-#include "platform/platform.h"
+#include "platform/digest.h"
+#include "platform/file.h"
 
 namespace quillane::cli {
 

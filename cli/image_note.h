@@ -9,7 +9,7 @@
 
 #include "patcher/patch_source.h"
 #include "patchset/known_images.h"
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane::cli {
 

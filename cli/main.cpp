@@ -9,7 +9,8 @@
 #include "cli/standard_output.h"
 #include "patchset/known_images.h"
 #include "patchset/patchset.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/file.h"
 
 namespace {
 

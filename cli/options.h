@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/error.h"
 #include "ui/patch_run.h"
 
 namespace quillane::cli {

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file.h"
+#include "platform/interrupts.h"
 
 namespace quillane {
 

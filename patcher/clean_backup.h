@@ -6,7 +6,7 @@
 #include <string>
 
 #include "patcher/patch_set.h"
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane {
 

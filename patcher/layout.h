@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "patcher/patch_set.h"
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane {
 

@@ -7,7 +7,8 @@
 
 #include "patcher/ips.h"
 #include "patcher/patch_set.h"
-#include "platform/platform.h"
+#include "platform/error.h"
+#include "platform/file.h"
 
 namespace quillane {
 

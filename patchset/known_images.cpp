@@ -4,7 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/platform.h"
+#include "platform/error.h"
+#include "platform/resources.h"
 
 namespace quillane {
 namespace {

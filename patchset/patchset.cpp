@@ -1,6 +1,6 @@
 #include "patchset/patchset.h"
 
-#include "platform/platform.h"
+#include "platform/resources.h"
 
 namespace quillane {
 

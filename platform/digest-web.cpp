@@ -4,7 +4,8 @@
 #include <emscripten.h>
 
 #include "platform/crc32.h"
-#include "platform/platform.h"
+#include "platform/digest.h"
+#include "platform/error.h"
 
 // clang-format off
 EM_JS(int, quillane_sha1_begin, (), {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/image_check.h"
-#include "platform/platform.h"
+#include "platform/digest.h"
 #include "tests/test_util.h"
 
 namespace quillane {

@@ -14,7 +14,9 @@
 
 #include "patcher/ips.h"
 #include "patcher/patcher.h"
-#include "platform/platform.h"
+#include "platform/error.h"
+#include "platform/file.h"
+#include "platform/resources.h"
 #include "tests/test_util.h"
 
 namespace quillane {

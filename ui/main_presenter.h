@@ -11,7 +11,8 @@
 #include <string_view>
 
 #include "patcher/patch_source.h"
-#include "platform/platform.h"
+#include "platform/error.h"
+#include "platform/file.h"
 #include "ui/patch_run.h"
 #include "ui/window_design.h"
 

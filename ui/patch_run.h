@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patcher/patch_source.h"
-#include "platform/platform.h"
+#include "platform/file.h"
 
 namespace quillane {
 

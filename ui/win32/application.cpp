@@ -1,6 +1,6 @@
 #include "ui/win32/application.h"
 
-#include "platform/platform.h"
+#include "platform/error.h"
 #include "platform/unicode-win32.h"
 
 namespace quillane::win32 {

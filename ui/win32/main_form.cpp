@@ -7,7 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/error.h"
+#include "platform/file.h"
 #include "patchset/patchset.h"
 #include "platform/unicode-win32.h"
 #include "ui/arrow_keys.h"
