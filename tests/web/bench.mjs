@@ -16,7 +16,7 @@ const image = makeImage(imageFile);
 /// instantiation of the program's wasm.
 function timeWasm() {
   window.wasmTimes = [];
-  for (const name of ['compile', 'instantiate']) {
+  for (const name of ['compile', 'compileStreaming', 'instantiate']) {
     const original = WebAssembly[name];
     WebAssembly[name] = function (...args) {
       const start = performance.now();
@@ -35,13 +35,16 @@ async function loadSteps(page) {
     await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
     const at = (name) => performance.getEntriesByName(name)[0]?.startTime ?? NaN;
     const navigation = performance.getEntriesByType('navigation')[0];
-    const wasm = window.wasmTimes[0] ?? { start: NaN, end: NaN };
+    const times = (names) => window.wasmTimes.filter((time) => names.includes(time.name));
+    const compiled = times(['compile', 'compileStreaming', 'instantiate'])[0] ?? { start: NaN, end: NaN };
+    const instantiated = times(['instantiate']).at(-1) ?? { end: NaN };
     return {
       'file read': navigation.responseEnd,
       'scripts reached': at('quillane-scripts'),
       'page script starts': at('quillane-page-script'),
-      'wasm compile starts': wasm.start,
-      'wasm compiled and instantiated': wasm.end,
+      'wasm compile starts': compiled.start,
+      'wasm compiled': compiled.end,
+      'wasm instantiated': instantiated.end,
       'program started': at('quillane-program'),
       'ready': Number(document.body.dataset.readyAt),
       'first paint': at('first-paint'),

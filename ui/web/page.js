@@ -408,7 +408,17 @@
   // ---- Start ----------------------------------------------------------------
 
   async function start() {
-    program = await createQuillane({page: controls});
+    let wasmFailed;
+    const failure = new Promise((resolve, reject) => { wasmFailed = reject; });
+    program = await Promise.race([failure, createQuillane({
+      page: controls,
+      // The wasm the page began compiling at its top (page.html.in).
+      instantiateWasm(imports, receive) {
+        window.quillaneWasm.then((module) => WebAssembly.instantiate(module, imports)
+          .then((instance) => receive(instance, module))).catch(wasmFailed);
+        return {};
+      },
+    })]);
     performance.mark('quillane-program');
     design = program.design();
     setUpWindow();
