@@ -198,6 +198,54 @@
     document.getElementById('client').style.height = `${design.form.height - 8 - 19}px`;
   }
 
+  // The caption fit tries one stretch after another from 100 % down; each
+  // layout of the window at a new size costs milliseconds. What a caption
+  // measured at 100 % says of a narrower stretch spares most of them.
+  let fontStretch = 100;
+  const fitAt100 = new Map();  // Design name → {width, room, text} at 100 %.
+  const fitsFrom = new Map();  // Design name → the widest stretch it was seen to fit at.
+
+  /// The width of the caption's text alone, which narrows with the font.
+  function textWidth(box) {
+    const range = document.createRange();
+    range.selectNodeContents(box.querySelector('.group-caption, span') ?? box);
+    return range.getBoundingClientRect().width;
+  }
+
+  /// How wide the caption of `box` is and how wide its room, as drawn now.
+  function measure(box) {
+    const caption = box.querySelector('.group-caption');
+    return {width: caption ? caption.offsetWidth : box.scrollWidth, room: box.clientWidth};
+  }
+
+  function captionFits(name) {
+    const box = boxes.get(name);
+    if (fontStretch === 100) {
+      // Every caption at once, after one layout.
+      if (!fitAt100.size) {
+        for (const [other, otherBox] of boxes) {
+          const seen = {...measure(otherBox), text: textWidth(otherBox)};
+          fitAt100.set(other, seen);
+          if (seen.width <= seen.room) fitsFrom.set(other, 100);
+        }
+      }
+      const {width, room} = fitAt100.get(name);
+      return width <= room;
+    }
+    const atFull = fitAt100.get(name);
+    // A smaller font never makes a caption wider.
+    if ((fitsFrom.get(name) ?? 0) >= fontStretch) return true;
+    if (atFull) {
+      // Only the text narrows, a check mark does not: when the caption would
+      // still be clearly too wide, no layout is needed to say so.
+      const narrowed = atFull.width - atFull.text * (1 - fontStretch / 100);
+      if (narrowed > atFull.room + 2) return false;
+    }
+    const {width, room} = measure(box);
+    if (width <= room) fitsFrom.set(name, fontStretch);
+    return width <= room;
+  }
+
   const controls = {
     createControl,
     text(name) {
@@ -237,13 +285,14 @@
     /// The design's font at `stretch` percent: the page makes it smaller as
     /// a whole, its faces having no narrower widths.
     useFont(stretch) {
+      if (stretch === 100) {  // A fit begins.
+        fitAt100.clear();
+        fitsFrom.clear();
+      }
+      fontStretch = stretch;
       document.getElementById('client').style.fontSize = `${(-design.form.fontHeight * stretch) / 100}px`;
     },
-    captionFits(name) {
-      const box = boxes.get(name);
-      const caption = box.querySelector('.group-caption');
-      return caption ? caption.offsetWidth <= box.clientWidth : box.scrollWidth <= box.clientWidth;
-    },
+    captionFits,
     message,
     findRom: () => { findRom(); },
   };
