@@ -170,7 +170,8 @@ void TMainPresenter::btnFindClick() {
 }
 
 void TMainPresenter::btnPatchClick() {
-  RunPatch(ReadState(), FServices.dialogs, FServices.files, FServices.patches);
+  FLastRun.reset();  // Stays so when the run throws.
+  FLastRun = RunPatch(ReadState(), FServices.dialogs, FServices.files, FServices.patches);
 }
 
 void TMainPresenter::btnAboutClick() {

@@ -110,6 +110,11 @@ class TMainPresenter {
   /// The path, mode and fixes a patch run reads from the controls.
   TRunState ReadState() const;
 
+  /// How the last run that "Patch!" started ended; nothing before the first.
+  /// For a front end that does more once the run is over (the browser page
+  /// writes the files then).
+  std::optional<TRunResult> LastRun() const { return FLastRun; }
+
   // The design's event handlers.
   void rdbSpecificEnter();
   void rdbAllEnter();
@@ -131,6 +136,7 @@ class TMainPresenter {
   TFormControls& FControls;
   RunServices FServices;
   std::string FLastFile;  ///< The open-file dialog opens on this file.
+  std::optional<TRunResult> FLastRun;
 };
 
 }  // namespace quillane::window

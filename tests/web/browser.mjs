@@ -82,12 +82,14 @@ function initScript({ inPlace }) {
 }
 
 /// Opens the page in a fresh context and waits until it is ready; every
-/// request the page makes is recorded in `requests`.
-export async function openPage(browser, url, { inPlace = false, viewport, deviceScaleFactor = 1 } = {}) {
+/// request the page makes is recorded in `requests`. `beforePage`, a
+/// function, runs in the page before any of its scripts.
+export async function openPage(browser, url, { inPlace = false, viewport, deviceScaleFactor = 1, beforePage } = {}) {
   const context = await browser.newContext({ viewport: viewport ?? { width: 800, height: 900 }, deviceScaleFactor });
   const requests = [];
   context.on('request', (request) => requests.push(request.url()));
   await context.addInitScript(initScript, { inPlace });
+  if (beforePage) await context.addInitScript(beforePage);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));

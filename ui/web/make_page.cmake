@@ -1,9 +1,15 @@
-# cmake -DTEMPLATE=<page.html.in> -DSTYLE=<css> -DSCRIPTS=<js>|... -DOUT=<html> -P make_page.cmake
+# cmake -DTEMPLATE=<page.html.in> -DSTYLE=<css> -DSCRIPTS=<js>|... -DWASM=<wasm>
+#       -DNODE=<node> -DOUT=<html> -P make_page.cmake
 #
-# Writes the page as one file: the template with the style and every
-# script put inside it, in the order given.
+# Writes the page as one file: the template with the style, the program's
+# wasm as base64 and every script put inside it, the scripts in the order
+# given.
 cmake_policy(VERSION 3.25)
 file(READ "${STYLE}" style)
+execute_process(
+  COMMAND "${NODE}" -e "process.stdout.write(require('fs').readFileSync(process.argv[1]).toString('base64'))"
+          "${WASM}"
+  OUTPUT_VARIABLE wasm COMMAND_ERROR_IS_FATAL ANY)
 set(scripts "")
 string(REPLACE "|" ";" scripts_in "${SCRIPTS}")
 foreach(script IN LISTS scripts_in)
@@ -16,6 +22,7 @@ foreach(script IN LISTS scripts_in)
 endforeach()
 file(READ "${TEMPLATE}" page)
 string(REPLACE "@STYLE@" "${style}" page "${page}")
+string(REPLACE "@WASM@" "${wasm}" page "${page}")
 string(REPLACE "@SCRIPTS@" "${scripts}" page "${page}")
 file(WRITE "${OUT}.new" "${page}")
 file(RENAME "${OUT}.new" "${OUT}")

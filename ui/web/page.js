@@ -4,9 +4,12 @@
 // a download). The window's logic and the patch run are the program's.
 'use strict';
 (() => {
+  // Marks of the page's load, read by the benchmark (tests/web/bench.mjs).
+  performance.mark('quillane-page-script');
   const YES = 0, NO = 1, CANCEL = 2;  // The program's answers to the backup question.
   const elements = new Map();         // Design name → the element that takes the focus.
   const groups = new Map();           // Group box name → its element.
+  const boxes = new Map();            // Design name → the element placed.
   let program = null;
   let design = null;
   let chosen = null;  // {name, bytes, handle}: the file the user gave, as given.
@@ -91,10 +94,14 @@
   }
 
   // ---- The window -----------------------------------------------------------
+  // The program's presenter makes the controls and says what they do; this
+  // is the toolkit it works through.
 
   const KEY_ARROWS = {ArrowDown: true, ArrowRight: true, ArrowUp: false, ArrowLeft: false};
 
-  function makeControl(control, parent) {
+  /// Makes the element of the design row `control` inside its parent.
+  function createControl(control) {
+    const parent = control.parent ? groups.get(control.parent) : document.getElementById('client');
     let box;   // What is placed.
     let focusable;
     switch (control.kind) {
@@ -140,11 +147,14 @@
         box.className = 'control';
         box.textContent = control.caption;
         break;
+      default:
+        throw new Error(`Unknown kind of control ${control.name}`);
     }
     box.id = control.name;
     Object.assign(box.style, {left: `${control.left}px`, top: `${control.top}px`,
                               width: `${control.width}px`, height: `${control.height}px`});
     parent.append(box);
+    boxes.set(control.name, box);
     if (!focusable) return;
     if (focusable !== box) focusable.id = `${control.name}-input`;
     focusable.dataset.control = control.name;
@@ -160,55 +170,94 @@
       if (!(event.key in KEY_ARROWS) || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
       if (program.arrow(control.name, KEY_ARROWS[event.key])) event.preventDefault();
     });
-    if (control.kind === 'Button') focusable.addEventListener('click', () => program.click(control.name));
     if (control.kind === 'RadioButton') focusable.addEventListener('change', updateModeTabStop);
+    if (control.kind === 'EditBox') return;
+    focusable.addEventListener('click', () => {
+      // The page can't stop in the middle of a run to ask about the backup,
+      // so "Patch!" asks first and then hands the program the answer.
+      if (control.name === 'btnPatch') patch();
+      else program.click(control.name);
+    });
   }
 
   /// The chosen mode button holds the modes' one tab stop, as in the windows.
   function updateModeTabStop() {
-    for (const control of design.controls) {
-      if (control.kind !== 'RadioButton') continue;
-      const radio = elements.get(control.name);
+    for (const radio of document.querySelectorAll('#client input[type=radio]')) {
       radio.tabIndex = radio.checked ? 0 : -1;
     }
   }
 
-  /// Makes the font as much smaller as it takes, at most to the design's
-  /// narrowest stretch, for every caption to fit its control, as the
-  /// windows do: the widest stretch from 100 % down at which all fit.
-  function fitCaptions(client) {
-    const boxes = [...client.querySelectorAll('label.control, button.control')];
-    const fits = () => boxes.every((box) => box.scrollWidth <= box.clientWidth);
-    const base = -design.form.fontHeight;
-    const setStretch = (stretch) => { client.style.fontSize = `${(base * stretch) / 100}px`; };
-    setStretch(100);
-    if (fits()) return;
-    // Text grows with the font but a box's check mark does not, so this
-    // first guess is never below the answer: step down from it.
-    const guess = Math.min(...boxes.map((box) => box.clientWidth / box.scrollWidth));
-    let stretch = Math.max(design.narrowestStretch, Math.min(99, Math.floor(guess * 100)));
-    setStretch(stretch);
-    while (stretch > design.narrowestStretch && !fits()) setStretch(--stretch);
-  }
-
-  function buildWindow() {
+  function setUpWindow() {
     const frame = document.getElementById('window');
-    const client = document.getElementById('client');
     document.title = design.form.caption;
     frame.setAttribute('aria-label', design.form.caption);
     document.getElementById('window-caption').textContent = design.form.caption;
     // The outer size is the design's: a 4-pixel border and a 19-pixel title bar.
     frame.style.width = `${design.form.width}px`;
     frame.style.height = `${design.form.height}px`;
-    client.style.height = `${design.form.height - 8 - 19}px`;
-    for (const control of design.controls) {
-      makeControl(control, control.parent ? groups.get(control.parent) : client);
+    document.getElementById('client').style.height = `${design.form.height - 8 - 19}px`;
+  }
+
+  // The caption fit tries one stretch after another from 100 % down; each
+  // layout of the window at a new size costs milliseconds. What a caption
+  // measured at 100 % says of a narrower stretch spares most of them.
+  let fontStretch = 100;
+  const fitAt100 = new Map();  // Design name → {width, room, text} at 100 %.
+  const fitsFrom = new Map();  // Design name → the widest stretch it was seen to fit at.
+
+  /// The width of the caption's text alone, which narrows with the font.
+  function textWidth(box) {
+    const range = document.createRange();
+    range.selectNodeContents(box.querySelector('.group-caption, span') ?? box);
+    return range.getBoundingClientRect().width;
+  }
+
+  /// How wide the caption of `box` is and how wide its room, as drawn now.
+  function measure(box) {
+    const caption = box.querySelector('.group-caption');
+    return {width: caption ? caption.offsetWidth : box.scrollWidth, room: box.clientWidth};
+  }
+
+  function captionFits(name) {
+    const box = boxes.get(name);
+    if (fontStretch === 100) {
+      // Every caption at once, after one layout.
+      if (!fitAt100.size) {
+        for (const [other, otherBox] of boxes) {
+          const seen = {...measure(otherBox), text: textWidth(otherBox)};
+          fitAt100.set(other, seen);
+          if (seen.width <= seen.room) fitsFrom.set(other, 100);
+        }
+      }
+      const {width, room} = fitAt100.get(name);
+      return width <= room;
     }
-    updateModeTabStop();
-    fitCaptions(client);
+    const atFull = fitAt100.get(name);
+    // A smaller font never makes a caption wider.
+    if ((fitsFrom.get(name) ?? 0) >= fontStretch) return true;
+    if (atFull) {
+      // Only the text narrows, a check mark does not: when the caption would
+      // still be clearly too wide, no layout is needed to say so.
+      const narrowed = atFull.width - atFull.text * (1 - fontStretch / 100);
+      if (narrowed > atFull.room + 2) return false;
+    }
+    const {width, room} = measure(box);
+    if (width <= room) fitsFrom.set(name, fontStretch);
+    return width <= room;
   }
 
   const controls = {
+    createControl,
+    text(name) {
+      const element = elements.get(name);
+      if (element?.type === 'text') return element.value;
+      const box = boxes.get(name);
+      return (box.querySelector('.group-caption') ?? box).textContent;
+    },
+    setText(name, text) {
+      const element = elements.get(name);
+      if (element?.type === 'text') element.value = text;
+    },
     setEnabled(name, enabled) {
       const group = groups.get(name);
       if (group) {
@@ -220,24 +269,32 @@
       element.disabled = !enabled;
       element.closest('label')?.classList.toggle('disabled', !enabled);
     },
-    enabled(name) {
-      const group = groups.get(name);
-      return group ? !group.classList.contains('disabled') : !elements.get(name).disabled;
+    canFocus(name) {
+      const element = elements.get(name);
+      return !!element && !element.disabled && !element.closest('.group.disabled') &&
+             element.getClientRects().length > 0;
     },
     setChecked(name, checked) {
-      elements.get(name).checked = checked;
+      const element = elements.get(name);
+      if (element.checked === checked) return;
+      element.checked = checked;
       updateModeTabStop();
     },
-    checked: (name) => elements.get(name).checked,
-    text: (name) => elements.get(name).value,
-    focus(name) {
-      const element = elements.get(name);
-      if (document.activeElement === element) program.enter(name);
-      else element.focus();
+    checked: (name) => !!elements.get(name)?.checked,
+    focus: (name) => { elements.get(name).focus(); },
+    /// The design's font at `stretch` percent: the page makes it smaller as
+    /// a whole, its faces having no narrower widths.
+    useFont(stretch) {
+      if (stretch === 100) {  // A fit begins.
+        fitAt100.clear();
+        fitsFrom.clear();
+      }
+      fontStretch = stretch;
+      document.getElementById('client').style.fontSize = `${(-design.form.fontHeight * stretch) / 100}px`;
     },
+    captionFits,
     message,
     findRom: () => { findRom(); },
-    patch: () => { patch(); },
   };
 
   // ---- Files ----------------------------------------------------------------
@@ -288,7 +345,7 @@
     chosen = {name: file.name, bytes, handle};
     program.clearFiles();
     program.putFile(file.name, bytes);
-    elements.get('txbRomName').value = file.name;
+    program.chooseRomFile(file.name);
     showReport();
   }
 
@@ -329,8 +386,9 @@
     setTimeout(() => URL.revokeObjectURL(url), 60_000);
   }
 
-  /// "Patch!": the program's run on the copy in memory, then its result
-  /// written where the browser lets the page write.
+  /// "Patch!": the question first where the page can write the file, then
+  /// the program's run on the copy in memory, then its result written where
+  /// the browser lets the page write.
   async function patch() {
     if (busy) return;
     busy = true;
@@ -399,16 +457,28 @@
   // ---- Start ----------------------------------------------------------------
 
   async function start() {
-    program = await createQuillane({page: controls});
+    let wasmFailed;
+    const failure = new Promise((resolve, reject) => { wasmFailed = reject; });
+    program = await Promise.race([failure, createQuillane({
+      page: controls,
+      // The wasm the page began compiling at its top (page.html.in).
+      instantiateWasm(imports, receive) {
+        window.quillaneWasm.then((module) => WebAssembly.instantiate(module, imports)
+          .then((instance) => receive(instance, module))).catch(wasmFailed);
+        return {};
+      },
+    })]);
+    performance.mark('quillane-program');
     design = program.design();
-    buildWindow();
+    setUpWindow();
+    program.build();
+    updateModeTabStop();
     document.getElementById('file-input').addEventListener('change', async (event) => {
       const file = event.target.files[0];
       event.target.value = '';
       if (file) await choose(file, null);
     });
     takeDrops();
-    program.start();
     document.body.dataset.readyAt = String(performance.now());
     document.body.dataset.ready = 'true';
   }

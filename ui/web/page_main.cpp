@@ -1,6 +1,6 @@
-// The page's program: the window of the design table on the page's
-// controls, the patch run and the image check on the page's in-memory
-// files, and what the page's script (ui/web/page.js) calls.
+// The page's program: the windows' presenter on the page's controls, the
+// patch run and the image check on the page's in-memory files, and what
+// the page's script (ui/web/page.js) calls.
 #include <emscripten.h>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -12,34 +12,16 @@
 #include "patchset/known_images.h"
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
-#include "ui/caption_fit.h"
-#include "ui/web/web_form.h"
+#include "ui/web/page_controls.h"
 
 using emscripten::val;
 
-// The page's side of the controls, the dialogs and the actions; `Module.page`
-// is the object page.js hands the program when it starts it.
+// The messages on the page; `Module.page` is the object page.js hands the
+// program when it starts it.
 // clang-format off
-EM_JS(void, page_set_enabled, (const char* name, bool enabled), {
-  Module.page.setEnabled(UTF8ToString(name), !!enabled);
-});
-EM_JS(bool, page_enabled, (const char* name), {
-  return Module.page.enabled(UTF8ToString(name));
-});
-EM_JS(void, page_set_checked, (const char* name, bool checked), {
-  Module.page.setChecked(UTF8ToString(name), !!checked);
-});
-EM_JS(bool, page_checked, (const char* name), {
-  return Module.page.checked(UTF8ToString(name));
-});
-EM_JS(void, page_focus, (const char* name), {
-  Module.page.focus(UTF8ToString(name));
-});
 EM_JS(void, page_message, (const char* kind, const char* caption, const char* text), {
   Module.page.message(UTF8ToString(kind), UTF8ToString(caption), UTF8ToString(text));
 });
-EM_JS(void, page_find_rom, (), { Module.page.findRom(); });
-EM_JS(void, page_patch, (), { Module.page.patch(); });
 // clang-format on
 
 namespace quillane::web {
@@ -49,31 +31,6 @@ namespace {
 /// the one the run patches, its backup and the bytes handed back) must fit
 /// the 2 GiB a page's program can have. Images are at most a few MiB.
 constexpr std::uint64_t kLargestFile = 256u << 20;
-
-class JsControls : public PageControls {
- public:
-  void SetEnabled(std::string_view name, bool enabled) override {
-    page_set_enabled(std::string(name).c_str(), enabled);
-  }
-  bool Enabled(std::string_view name) override { return page_enabled(std::string(name).c_str()); }
-  void SetChecked(std::string_view name, bool checked) override {
-    page_set_checked(std::string(name).c_str(), checked);
-  }
-  bool Checked(std::string_view name) override { return page_checked(std::string(name).c_str()); }
-  std::string Text(std::string_view name) override {
-    return val::module_property("page").call<std::string>("text", std::string(name));
-  }
-  void Focus(std::string_view name) override { page_focus(std::string(name).c_str()); }
-};
-
-class JsActions : public PageActions {
- public:
-  void FindRom() override { page_find_rom(); }
-  void Patch() override { page_patch(); }
-  void ShowAbout(std::string_view caption, std::string_view text) override {
-    page_message("about", std::string(caption).c_str(), std::string(text).c_str());
-  }
-};
 
 /// A message kept for the page to show when the run's files are written.
 struct Message {
@@ -106,10 +63,9 @@ class PageDialogs : public RunDialogs {
 
 /// The window and what it works with, made when the page starts the program.
 struct Page {
-  JsControls controls;
-  JsActions actions;
+  std::unique_ptr<window::TFormControls> controls = NewPageControls();
   PageDialogs dialogs;
-  TWebForm form{controls, actions, dialogs};
+  window::TMainPresenter presenter{*controls, {dialogs, PageFileSystem(), BuiltinPatches()}};
 };
 
 Page& ThePage() {
@@ -117,20 +73,10 @@ Page& ThePage() {
   return page;
 }
 
-const char* KindName(design::Kind kind) {
-  switch (kind) {
-    case design::Kind::GroupBox: return "GroupBox";
-    case design::Kind::CheckBox: return "CheckBox";
-    case design::Kind::RadioButton: return "RadioButton";
-    case design::Kind::EditBox: return "EditBox";
-    case design::Kind::Button: return "Button";
-  }
-  return "";
-}
-
 val Text(std::string_view text) { return val(std::string(text)); }
 
-/// The design table as the page builds itself from it.
+/// What the page shows around the controls: the window's caption, size and
+/// font, and the texts of the page's own questions.
 val Design() {
   val form = val::object();
   form.set("name", Text(design::kForm.name));
@@ -139,35 +85,35 @@ val Design() {
   form.set("height", design::kForm.height);
   form.set("fontName", Text(design::kForm.fontName));
   form.set("fontHeight", design::kForm.fontHeight);
-  val controls = val::array();
-  for (const design::Control* control : TWebForm::CreationOrder()) {
-    val c = val::object();
-    c.set("name", Text(control->name));
-    c.set("kind", val(KindName(control->kind)));
-    c.set("parent", Text(control->parent));
-    c.set("left", control->left);
-    c.set("top", control->top);
-    c.set("width", control->width);
-    c.set("height", control->height);
-    c.set("caption", Text(control->caption));
-    c.set("enabled", control->enabled);
-    c.set("checked", control->checked);
-    c.set("tabStop", control->tabStop);
-    controls.call<void>("push", c);
-  }
   val result = val::object();
   result.set("form", form);
-  result.set("controls", controls);
   result.set("appTitle", Text(design::kAppTitle));
   result.set("backupQuestion", val(kBackupQuestion));
-  result.set("narrowestStretch", design::kNarrowestStretch);
   return result;
 }
 
-void Start() { ThePage().form.Start(); }
-void Enter(const std::string& name) { ThePage().form.OnEnter(name); }
-void Click(const std::string& name) { ThePage().form.OnClick(name); }
-bool Arrow(const std::string& name, bool forward) { return ThePage().form.OnArrow(name, forward); }
+/// Makes the window's controls, then gives the first in tab order the focus
+/// (the page then reports it, and its enter handler runs).
+void Build() {
+  Page& page = ThePage();
+  try {
+    page.presenter.Build();
+  } catch (const std::exception& error) {
+    page.dialogs.ShowError(error.what());
+    return;
+  }
+  if (const std::string_view first = page.presenter.FirstFocus(); !first.empty()) {
+    page.controls->Focus(first);
+  }
+}
+
+void Enter(const std::string& name) { ThePage().presenter.ControlEntered(name); }
+void Click(const std::string& name) { ThePage().presenter.ControlClicked(name); }
+bool Arrow(const std::string& name, bool forward) {
+  return ThePage().presenter.ArrowKey(name, forward);
+}
+/// A file the user gave the page, by the picker or by dropping it.
+void ChooseRomFile(const std::string& name) { ThePage().presenter.ChooseRomFile(name); }
 
 /// Why the page can't take a file of `size` bytes; empty when it can.
 std::string RefusalOf(const std::string& name, double size) {
@@ -193,18 +139,18 @@ void ClearFiles() { PageFileSystem().Clear(); }
 
 bool RomExists() {
   Page& page = ThePage();
-  return RomFileExists(page.form.ReadState(), page.dialogs, PageFileSystem());
+  return RomFileExists(page.presenter.ReadState(), page.dialogs, PageFileSystem());
 }
 
-/// The patch run on the window's state with `answer` to the backup
-/// question; its messages come back for the page to show once the files
-/// are written.
+/// "Patch!" clicked, with `answer` to the backup question the page asked
+/// before: the presenter's run on the in-memory files. Its messages come
+/// back for the page to show once the files are written.
 val Run(int answer) {
   Page& page = ThePage();
   std::vector<Message> held;
   page.dialogs.answer = static_cast<TAnswer>(answer);
   page.dialogs.held = &held;
-  const TRunResult result = RunPatch(page.form.ReadState(), page.dialogs);
+  page.presenter.ControlClicked("btnPatch");
   page.dialogs.held = nullptr;
   val messages = val::array();
   for (const Message& message : held) {
@@ -214,8 +160,9 @@ val Run(int answer) {
     m.set("text", message.text);
     messages.call<void>("push", m);
   }
-  val out = val::object();
   const char* names[] = {"Patched", "RomMissing", "Cancelled", "Failed"};
+  const TRunResult result = page.presenter.LastRun().value_or(TRunResult::Failed);
+  val out = val::object();
   out.set("result", val(names[static_cast<int>(result)]));
   out.set("messages", messages);
   return out;
@@ -258,10 +205,11 @@ val Check(const std::string& name) {
 EMSCRIPTEN_BINDINGS(quillane_page) {
   using namespace quillane::web;
   emscripten::function("design", &Design);
-  emscripten::function("start", &Start);
+  emscripten::function("build", &Build);
   emscripten::function("enter", &Enter);
   emscripten::function("click", &Click);
   emscripten::function("arrow", &Arrow);
+  emscripten::function("chooseRomFile", &ChooseRomFile);
   emscripten::function("refusalOf", &RefusalOf);
   emscripten::function("putFile", &PutFile);
   emscripten::function("fileBytes", &FileBytes);
