@@ -2,6 +2,7 @@
 // links the items into the executable and lists them in BuiltinItems().
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "platform/builtin_resources.h"
 #include "platform/resources.h"
