@@ -131,8 +131,9 @@ class RecordingDialogs : public RunDialogs {
 class PresenterTest : public ::testing::Test {
  protected:
   PresenterTest() {
-    for (const char* key : {"main", "all", "cayenne", "equip", "evade", "ripple", "vanish"}) {
-      patches.Add(key, test::PatchBuilder().Literal(0x300, {0x01}).End());
+    for (std::uint32_t i = 0; i < std::size(kKeys); ++i) {
+      patches.Add(kKeys[i],
+                  test::PatchBuilder().Literal(0x300 + i, {static_cast<std::uint8_t>(i + 1)}).End());
     }
     test::WriteAll(rom, test::Pattern(0x8200));
     controls.presenter = &presenter;
@@ -173,12 +174,23 @@ class PresenterTest : public ::testing::Test {
     }
   }
 
+  /// The patches whose marks reached the image, in the order they were written.
+  std::vector<std::string> WrittenKeys() const {
+    std::vector<std::string> keys;
+    for (const test::WriteCall& write : files.writes) keys.push_back(kKeys[write.offset - 0x300]);
+    return keys;
+  }
+
+  static constexpr const char* kKeys[] = {"main",  "all",    "cayenne", "equip",
+                                          "evade", "ripple", "vanish"};
+
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");
   test::MemoryPatches patches;
+  test::RecordingFileSystem files;  // The real files, every positioned write recorded.
   RecordingDialogs dialogs;
   FakeControls controls;
-  TMainPresenter presenter{controls, {dialogs, RealFileSystem(), patches}};
+  TMainPresenter presenter{controls, {dialogs, files, patches}};
 };
 
 const std::vector<bool> kAllMarked(5, true);
@@ -251,7 +263,7 @@ TEST_P(PatchClickTest, HandsTheRunTheStateOfTheControls) {
   controls.SetText("txbRomName", rom);  // Typed into the box.
   for (const char* name : GetParam().clicks) Click(name);
   Click("btnPatch");
-  EXPECT_EQ(patches.Loaded(), GetParam().keys);
+  EXPECT_EQ(WrittenKeys(), GetParam().keys);
   EXPECT_EQ(dialogs.shown,
             (std::vector<std::string>{"confirm: Do you want to save a backup?",
                                       "information: " + rom + " patched succesfully"}));
