@@ -263,10 +263,12 @@ describe('patching where the browser only reads files: a download', () => {
     const expected = cliPatch(small, 'small.smc', ['--all']);
     assert.equal(expected.status, 1);
     await chooseByPicker(page, 'small.smc', small);
-    assert.equal(await page.textContent('#report-lines'), cliCheck(small, 'small.smc').stderr);
+    // The same line as the command line's, without its program name in front.
+    assert.equal(await page.textContent('#report-lines'),
+                 cliCheck(small, 'small.smc').stderr.replace(/^quillane-cli: /, ''));
     await page.click('#btnPatch');
     let shown = await openMessage(page);
-    assert.deepEqual([shown.caption, shown.text, shown.buttons], ['Error', expected.stderr.trim(), ['OK']]);
+    assert.deepEqual([shown.caption, shown.text, shown.buttons], ['Error', expected.stderr.trim().replace(/^quillane-cli: /, ''), ['OK']]);
     await page.keyboard.press('Enter');
     await noMessage(page);
 
@@ -307,7 +309,8 @@ describe('the report beneath the window', () => {
       const notes = await page.locator('#report-notes li').allTextContents();
       if (name === 'done.smc') {
         assert.match(notes.join(' '), /Patches already stand in this image \(main, all, cayenne/);
-        assert.match(notes.join(' '), /none of the images the patches are made for/);
+        // The known images list the results too, so this one is known.
+        assert.doesNotMatch(notes.join(' '), /none of the images the patches are made for/);
       } else {
         assert.deepEqual(notes, []);
       }
