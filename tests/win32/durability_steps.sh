@@ -23,7 +23,7 @@ mkdir -p "$work/folder"
   fail "make_image.exe failed"
 folder="$(cd "$work/folder" && pwd -P)"
 
-server="$(pgrep -n -x wineserver || true)"
+server="$(pgrep -n -x 'wineserver(32|64)?' || true)"
 [[ -n "$server" ]] || fail "no Wine server to trace"
 strace -f -tt -y -e trace=rename,renameat,renameat2 -p "$server" -o "$work/server.log" 2>/dev/null &
 tracer=$!
