@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 #include "patcher/layout.h"
 #include "patcher/patch_set.h"
@@ -227,15 +228,49 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     return used;
   }
 
-  /// True when a state with the same files was run again lately, and
+  /// A hash of the files a re-run uses: their names, sizes and bytes,
+  /// each page hashed once however many states share it. A hash that
+  /// matches is checked byte for byte.
+  std::uint64_t HashOfFiles(const Disk& used) const {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    auto mix = [&](std::uint64_t value) {
+      hash = (hash ^ value) * 0x100000001b3u;
+      hash ^= hash >> 29;
+    };
+    for (const auto& [name, bytes] : used) {
+      mix(std::hash<std::string>()(name));
+      mix(bytes.size());
+      for (std::size_t i = 0; i < bytes.PageCount(); ++i) mix(HashOfPage(bytes.PageAt(i)));
+    }
+    return hash;
+  }
+  std::uint64_t HashOfPage(const PagedBytes::PagePtr& page) const {
+    auto [at, made] = pageHashes_.try_emplace(page.get(), page, 0);
+    if (made) {
+      // The page is kept alive by its entry, so its address names it alone.
+      std::uint64_t hash = 0x84222325cbf29ce4u;
+      for (std::size_t i = 0; i < PagedBytes::kPageSize; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, page->data() + i, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 32;
+      }
+      at->second.second = hash;
+    }
+    return at->second.second;
+  }
+
+  /// True when a state with the same files was run again before, and
   /// gave the result: the same run on the same files gives it again.
   bool AlreadyRunAgain(const Disk& disk) const {
     const Disk used = WhatARunUses(disk);
-    return std::find(ranAgain_.begin(), ranAgain_.end(), used) != ranAgain_.end();
+    auto found = ranAgain_.find(HashOfFiles(used));
+    if (found == ranAgain_.end()) return false;
+    return std::find(found->second.begin(), found->second.end(), used) != found->second.end();
   }
   void RememberRunAgain(const Disk& disk) {
-    if (ranAgain_.size() == 8) ranAgain_.pop_front();
-    ranAgain_.push_back(WhatARunUses(disk));
+    Disk used = WhatARunUses(disk);
+    ranAgain_[HashOfFiles(used)].push_back(std::move(used));
   }
 
   /// What a state that a re-run did not complete held, and which kind of
@@ -401,7 +436,11 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   std::size_t grownSize_ = 0;  ///< The result's size.
   Layout layout_ = Layout::CopierHeader;  ///< The layout a whole run takes.
   Disk lastUnflushed_;
-  std::deque<Disk> ranAgain_;
+  /// The states run again that gave the result, by HashOfFiles().
+  std::unordered_map<std::uint64_t, std::vector<Disk>> ranAgain_;
+  /// Every page hashed so far, kept with its hash.
+  mutable std::unordered_map<const PagedBytes::Page*, std::pair<PagedBytes::PagePtr, std::uint64_t>>
+      pageHashes_;
   struct Fault {
     std::size_t count = 0;
     std::vector<std::string> examples;
