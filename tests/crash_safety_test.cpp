@@ -198,7 +198,8 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     ++reruns_;
     CrashFileSystem again(disk, SIZE_MAX, false);
     CrashDialogs dialogs(answer_);
-    const TRunResult outcome = RunPatch(state_, dialogs, again, BuiltinPatches());
+    // The set read once: the cut runs read it as every run does.
+    const TRunResult outcome = RunPatch(state_, dialogs, again, Set());
     std::string fault;
     if (outcome != TRunResult::Patched) {
       fault = "running again failed: " + dialogs.last;
