@@ -130,10 +130,19 @@ std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& sta
   return files;
 }
 
-std::optional<PagedBytes> SeenIn(const CrashFileSystem& files, const std::string& name) {
-  const PagedBytes* seen = files.CurrentContent(name);
-  if (!seen) return std::nullopt;
-  return *seen;
+/// The file `name` on `disk`, or null.
+const PagedBytes* On(const Disk& disk, const std::string& name) {
+  auto found = disk.find(name);
+  return found == disk.end() ? nullptr : &found->second;
+}
+
+/// True when `a` and `b` are both absent, or hold the same bytes.
+bool Same(const PagedBytes* a, const PagedBytes* b) {
+  return a && b ? *a == *b : a == b;
+}
+
+std::string Size(const PagedBytes* file) {
+  return file ? std::to_string(file->size()) : std::string("no");
 }
 
 Bytes ImageOf(ImageKind kind) {
@@ -176,25 +185,29 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   /// The promises that hold in any state a cut leaves; `imageTouched`
   /// tells whether the image may already have changed.
   void CheckCutState(const Disk& disk, bool imageTouched, const std::string& where) {
-    const std::optional<PagedBytes> image = FileOn(disk, kRom);
+    const PagedBytes* image = On(disk, kRom);
     ASSERT_TRUE(image) << where << ": the image is gone";
     if (BacksUp()) {
-      const std::optional<PagedBytes> backup = FileOn(disk, kBackup);
+      const PagedBytes* backup = On(disk, kBackup);
       if (imageTouched) {
-        ASSERT_EQ(backup, original_) << where << ": the image changed before its backup was whole";
+        ASSERT_TRUE(Same(backup, &original_))
+            << where << ": the image changed before its backup was whole (" << Size(backup)
+            << " bytes)";
       } else {
-        ASSERT_TRUE(backup == FileOn(before_, kBackup) || backup == original_)
+        ASSERT_TRUE(Same(backup, On(before_, kBackup)) || Same(backup, &original_))
             << where << ": the earlier backup was lost before the new one was whole";
       }
     }
-    const std::optional<PagedBytes> result = FileOn(disk, ResultName());
+    const PagedBytes* result = On(disk, ResultName());
     if (ToOutput()) {
-      ASSERT_EQ(image, original_) << where << ": --output changed ROM";
-      ASSERT_TRUE(result == FileOn(before_, kOutput) || result == result_)
+      ASSERT_TRUE(Same(image, &original_)) << where << ": --output changed ROM";
+      ASSERT_TRUE(Same(result, On(before_, kOutput)) || Same(result, &result_))
           << where << ": FILE is neither the earlier FILE nor the whole result";
     }
-    if (result == result_ || (!ToOutput() && image == original_)) return;
-    if (AlreadyRunAgain(disk)) return;
+    if (Same(result, &result_) || (!ToOutput() && Same(image, &original_))) return;
+    Disk used = WhatARunUses(disk);
+    const std::uint64_t hash = HashOfFiles(used);
+    if (AlreadyRunAgain(used, hash)) return;
     ++reruns_;
     CrashFileSystem again(disk, SIZE_MAX, false);
     CrashDialogs dialogs(answer_);
@@ -203,17 +216,17 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     std::string fault;
     if (outcome != TRunResult::Patched) {
       fault = "running again failed: " + dialogs.last;
-    } else if (SeenIn(again, ResultName()) != result_) {
+    } else if (!Same(again.CurrentContent(ResultName()), &result_)) {
       fault = "running again gave another result";
     } else if (BacksUp() && kind_.image != ImageKind::EquipGrown &&
-               SeenIn(again, kBackup) != original_) {
+               !Same(again.CurrentContent(kBackup), &original_)) {
       // A clean image's backup is kept by the re-run; an image patched
       // before the run (grown by Equip) has a backup that is patched too,
       // which a backup asked for again replaces, as any patched backup.
       fault = "a re-run lost the backup";
     }
     if (fault.empty()) {
-      RememberRunAgain(disk);
+      ranAgain_[hash].push_back(std::move(used));
     } else {
       RecordFault(disk, where, fault);
     }
@@ -261,17 +274,13 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     return at->second.second;
   }
 
-  /// True when a state with the same files was run again before, and
-  /// gave the result: the same run on the same files gives it again.
-  bool AlreadyRunAgain(const Disk& disk) const {
-    const Disk used = WhatARunUses(disk);
-    auto found = ranAgain_.find(HashOfFiles(used));
+  /// True when a state with the same files `used`, of that HashOfFiles(),
+  /// was run again before and gave the result: the same run on the same
+  /// files gives it again.
+  bool AlreadyRunAgain(const Disk& used, std::uint64_t hash) const {
+    auto found = ranAgain_.find(hash);
     if (found == ranAgain_.end()) return false;
     return std::find(found->second.begin(), found->second.end(), used) != found->second.end();
-  }
-  void RememberRunAgain(const Disk& disk) {
-    Disk used = WhatARunUses(disk);
-    ranAgain_[HashOfFiles(used)].push_back(std::move(used));
   }
 
   /// What a state that a re-run did not complete held, and which kind of
