@@ -17,7 +17,7 @@ constexpr std::size_t kCompareBlock = 64 * 1024;
 bool NoPatchStands(File& file, const PatchSet& set) {
   const std::uint64_t size = file.Size();
   const std::vector<std::uint8_t> content = ReadPatchReach(file);
-  const WrittenBytes written(set, OffsetShift(DecideLayout(content, size, set)));
+  const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(content, size, set)));
   for (const PatchStatus& status : PatchStatuses(content, written)) {
     if (status.Whole() || status.standingNonZero > 0) return false;
   }
@@ -71,7 +71,7 @@ bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, const std::string
   try {
     std::unique_ptr<File> backup = files.OpenShared(backupPath);
     if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
-    const WrittenBytes written(set, OffsetShift(DecideLayout(image, set)));
+    const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(image, set)));
     return ChangedOnlyByPatches(image, *backup, written);
   } catch (const Exception&) {
     return false;  // Unreadable: back up as usual.

@@ -62,8 +62,8 @@ std::vector<std::uint8_t> ReadPatchReach(File& image) {
 Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
                     const PatchSet& set) {
   const bool headered =
-      Evidence(content, WrittenBytes(set, OffsetShift(Layout::CopierHeader))) >= kMinEvidenceBytes;
-  const bool bare = Evidence(content, WrittenBytes(set, OffsetShift(Layout::NoCopierHeader))) >=
+      Evidence(content, set.Written(OffsetShift(Layout::CopierHeader))) >= kMinEvidenceBytes;
+  const bool bare = Evidence(content, set.Written(OffsetShift(Layout::NoCopierHeader))) >=
                     kMinEvidenceBytes;
   if (headered != bare) return bare ? Layout::NoCopierHeader : Layout::CopierHeader;
 

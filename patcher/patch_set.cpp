@@ -1,5 +1,9 @@
 #include "patcher/patch_set.h"
 
+#include <stdexcept>
+
+#include "patcher/written_bytes.h"
+
 namespace quillane {
 
 PatchSet::PatchSet(const PatchSource& source, std::span<const std::string> keys) {
@@ -12,6 +16,21 @@ PatchSet::PatchSet(const PatchSource& source, std::span<const std::string> keys)
       failures_.push_back({key, std::current_exception()});
     }
   }
+}
+
+PatchSet::PatchSet(PatchSet&& other) noexcept
+    : parsed_(std::move(other.parsed_)), failures_(std::move(other.failures_)) {}
+
+PatchSet::~PatchSet() = default;
+
+const WrittenBytes& PatchSet::Written(std::int64_t shift) const {
+  if (shift != 0 && shift != -512) {
+    throw std::invalid_argument("no layout shifts records by " + std::to_string(shift));
+  }
+  const std::size_t slot = shift == 0 ? 0 : 1;
+  std::call_once(writtenMade_[slot],
+                 [&] { written_[slot] = std::make_unique<const WrittenBytes>(*this, shift); });
+  return *written_[slot];
 }
 
 void PatchSet::RequireComplete() const {

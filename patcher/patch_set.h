@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "patcher/patch_source.h"
 
 namespace quillane {
+
+class WrittenBytes;
 
 /// One patch, loaded and checked whole, with its records in patch order.
 struct ParsedPatch {
@@ -29,6 +34,10 @@ struct ParsedPatch {
 class PatchSet {
  public:
   PatchSet(const PatchSource& source, std::span<const std::string> keys);
+  /// A set moved from keeps no WrittenBytes: they point into it.
+  PatchSet(PatchSet&& other) noexcept;
+  PatchSet& operator=(PatchSet&&) = delete;
+  ~PatchSet();
 
   /// The patches that loaded and are whole, in the order of the keys.
   const std::vector<ParsedPatch>& Parsed() const { return parsed_; }
@@ -43,6 +52,11 @@ class PatchSet {
   /// <key> not found" for a key the set was not made with.
   const ParsedPatch& Patch(const std::string& key) const;
 
+  /// WrittenBytes(*this, shift) for the shift of a layout (0, or -512
+  /// without the copier header), made the first time it is asked for and
+  /// kept with the set. Throws std::invalid_argument for another shift.
+  const WrittenBytes& Written(std::int64_t shift) const;
+
  private:
   struct Failure {
     std::string key;
@@ -50,6 +64,9 @@ class PatchSet {
   };
   std::vector<ParsedPatch> parsed_;
   std::vector<Failure> failures_;
+  /// By layout: shift 0, then shift -512.
+  mutable std::array<std::once_flag, 2> writtenMade_;
+  mutable std::array<std::unique_ptr<const WrittenBytes>, 2> written_;
 };
 
 }  // namespace quillane

@@ -13,12 +13,16 @@ std::int64_t Length(const IpsRecord& record) {
 
 void NoteValues(PlacedRecord& placed) {
   if (placed.end == placed.start) return;  // A run of no bytes writes nothing.
-  const std::uint8_t first = placed.ByteAt(placed.start);
-  for (std::int64_t at = placed.start; at < placed.end; ++at) {
-    const std::uint8_t byte = placed.ByteAt(at);
-    placed.nonZero |= byte != 0;
-    placed.severalValues |= byte != first;
+  const IpsRecord& record = *placed.record;
+  if (record.isRun) {
+    placed.nonZero = record.value != 0;  // One value throughout.
+    return;
   }
+  const std::uint8_t* bytes = placed.from->data.data() + record.dataIndex;
+  const std::uint8_t* end = bytes + (placed.end - placed.start);
+  const std::uint8_t first = bytes[0];
+  placed.nonZero = std::any_of(bytes, end, [](std::uint8_t b) { return b != 0; });
+  placed.severalValues = std::any_of(bytes, end, [&](std::uint8_t b) { return b != first; });
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
+#include <unordered_map>
 
 #include "patcher/layout.h"
 #include "patcher/patch_set.h"
@@ -129,10 +130,19 @@ std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& sta
   return files;
 }
 
-std::optional<PagedBytes> SeenIn(const CrashFileSystem& files, const std::string& name) {
-  const PagedBytes* seen = files.CurrentContent(name);
-  if (!seen) return std::nullopt;
-  return *seen;
+/// The file `name` on `disk`, or null.
+const PagedBytes* On(const Disk& disk, const std::string& name) {
+  auto found = disk.find(name);
+  return found == disk.end() ? nullptr : &found->second;
+}
+
+/// True when `a` and `b` are both absent, or hold the same bytes.
+bool Same(const PagedBytes* a, const PagedBytes* b) {
+  return a && b ? *a == *b : a == b;
+}
+
+std::string Size(const PagedBytes* file) {
+  return file ? std::to_string(file->size()) : std::string("no");
 }
 
 Bytes ImageOf(ImageKind kind) {
@@ -175,43 +185,48 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   /// The promises that hold in any state a cut leaves; `imageTouched`
   /// tells whether the image may already have changed.
   void CheckCutState(const Disk& disk, bool imageTouched, const std::string& where) {
-    const std::optional<PagedBytes> image = FileOn(disk, kRom);
+    const PagedBytes* image = On(disk, kRom);
     ASSERT_TRUE(image) << where << ": the image is gone";
     if (BacksUp()) {
-      const std::optional<PagedBytes> backup = FileOn(disk, kBackup);
+      const PagedBytes* backup = On(disk, kBackup);
       if (imageTouched) {
-        ASSERT_EQ(backup, original_) << where << ": the image changed before its backup was whole";
+        ASSERT_TRUE(Same(backup, &original_))
+            << where << ": the image changed before its backup was whole (" << Size(backup)
+            << " bytes)";
       } else {
-        ASSERT_TRUE(backup == FileOn(before_, kBackup) || backup == original_)
+        ASSERT_TRUE(Same(backup, On(before_, kBackup)) || Same(backup, &original_))
             << where << ": the earlier backup was lost before the new one was whole";
       }
     }
-    const std::optional<PagedBytes> result = FileOn(disk, ResultName());
+    const PagedBytes* result = On(disk, ResultName());
     if (ToOutput()) {
-      ASSERT_EQ(image, original_) << where << ": --output changed ROM";
-      ASSERT_TRUE(result == FileOn(before_, kOutput) || result == result_)
+      ASSERT_TRUE(Same(image, &original_)) << where << ": --output changed ROM";
+      ASSERT_TRUE(Same(result, On(before_, kOutput)) || Same(result, &result_))
           << where << ": FILE is neither the earlier FILE nor the whole result";
     }
-    if (result == result_ || (!ToOutput() && image == original_)) return;
-    if (AlreadyRunAgain(disk)) return;
+    if (Same(result, &result_) || (!ToOutput() && Same(image, &original_))) return;
+    Disk used = WhatARunUses(disk);
+    const std::uint64_t hash = HashOfFiles(used);
+    if (AlreadyRunAgain(used, hash)) return;
     ++reruns_;
     CrashFileSystem again(disk, SIZE_MAX, false);
     CrashDialogs dialogs(answer_);
-    const TRunResult outcome = RunPatch(state_, dialogs, again, BuiltinPatches());
+    // The set read once: the cut runs read it as every run does.
+    const TRunResult outcome = RunPatch(state_, dialogs, again, Set());
     std::string fault;
     if (outcome != TRunResult::Patched) {
       fault = "running again failed: " + dialogs.last;
-    } else if (SeenIn(again, ResultName()) != result_) {
+    } else if (!Same(again.CurrentContent(ResultName()), &result_)) {
       fault = "running again gave another result";
     } else if (BacksUp() && kind_.image != ImageKind::EquipGrown &&
-               SeenIn(again, kBackup) != original_) {
+               !Same(again.CurrentContent(kBackup), &original_)) {
       // A clean image's backup is kept by the re-run; an image patched
       // before the run (grown by Equip) has a backup that is patched too,
       // which a backup asked for again replaces, as any patched backup.
       fault = "a re-run lost the backup";
     }
     if (fault.empty()) {
-      RememberRunAgain(disk);
+      ranAgain_[hash].push_back(std::move(used));
     } else {
       RecordFault(disk, where, fault);
     }
@@ -227,15 +242,45 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     return used;
   }
 
-  /// True when a state with the same files was run again lately, and
-  /// gave the result: the same run on the same files gives it again.
-  bool AlreadyRunAgain(const Disk& disk) const {
-    const Disk used = WhatARunUses(disk);
-    return std::find(ranAgain_.begin(), ranAgain_.end(), used) != ranAgain_.end();
+  /// A hash of the files a re-run uses: their names, sizes and bytes,
+  /// each page hashed once however many states share it. A hash that
+  /// matches is checked byte for byte.
+  std::uint64_t HashOfFiles(const Disk& used) const {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    auto mix = [&](std::uint64_t value) {
+      hash = (hash ^ value) * 0x100000001b3u;
+      hash ^= hash >> 29;
+    };
+    for (const auto& [name, bytes] : used) {
+      mix(std::hash<std::string>()(name));
+      mix(bytes.size());
+      for (std::size_t i = 0; i < bytes.PageCount(); ++i) mix(HashOfPage(bytes.PageAt(i)));
+    }
+    return hash;
   }
-  void RememberRunAgain(const Disk& disk) {
-    if (ranAgain_.size() == 8) ranAgain_.pop_front();
-    ranAgain_.push_back(WhatARunUses(disk));
+  std::uint64_t HashOfPage(const PagedBytes::PagePtr& page) const {
+    auto [at, made] = pageHashes_.try_emplace(page.get(), page, 0);
+    if (made) {
+      // The page is kept alive by its entry, so its address names it alone.
+      std::uint64_t hash = 0x84222325cbf29ce4u;
+      for (std::size_t i = 0; i < PagedBytes::kPageSize; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, page->data() + i, 8);
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
+        hash ^= hash >> 32;
+      }
+      at->second.second = hash;
+    }
+    return at->second.second;
+  }
+
+  /// True when a state with the same files `used`, of that HashOfFiles(),
+  /// was run again before and gave the result: the same run on the same
+  /// files gives it again.
+  bool AlreadyRunAgain(const Disk& used, std::uint64_t hash) const {
+    auto found = ranAgain_.find(hash);
+    if (found == ranAgain_.end()) return false;
+    return std::find(found->second.begin(), found->second.end(), used) != found->second.end();
   }
 
   /// What a state that a re-run did not complete held, and which kind of
@@ -401,7 +446,11 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   std::size_t grownSize_ = 0;  ///< The result's size.
   Layout layout_ = Layout::CopierHeader;  ///< The layout a whole run takes.
   Disk lastUnflushed_;
-  std::deque<Disk> ranAgain_;
+  /// The states run again that gave the result, by HashOfFiles().
+  std::unordered_map<std::uint64_t, std::vector<Disk>> ranAgain_;
+  /// Every page hashed so far, kept with its hash.
+  mutable std::unordered_map<const PagedBytes::Page*, std::pair<PagedBytes::PagePtr, std::uint64_t>>
+      pageHashes_;
   struct Fault {
     std::size_t count = 0;
     std::vector<std::string> examples;

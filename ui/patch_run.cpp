@@ -1,6 +1,7 @@
 #include "ui/patch_run.h"
 
 #include <memory>
+#include <optional>
 
 #include "patcher/backup.h"
 #include "patcher/clean_backup.h"
@@ -87,21 +88,16 @@ bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& file
   return false;
 }
 
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
-                    const PatchSource& patches) {
-  if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
-  const bool toCopy = !state.OutputName.empty();
-  const TAnswer answer = toCopy ? TAnswer::No : dialogs.Confirm(kBackupQuestion);
-  if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
+namespace {
 
-  // Every patch is read once, here: the layout, the backup rule and the
-  // applier all use this one parsed set.
-  const PatchSet set(patches, BuiltinPatchKeys());
+/// The run once the question is answered, with the set read.
+TRunResult RunWithSet(const TRunState& state, TAnswer answer, RunDialogs& dialogs,
+                      FileSystem& files, const PatchSet& set) {
   // The patcher outlives the last message, so the target stays open and
   // locked until the user has read how the run ended.
   std::unique_ptr<TPatcher> patcher;
   try {
-    if (toCopy) {
+    if (!state.OutputName.empty()) {
       PatchCopy(state, dialogs, files, set);
     } else {
       PatchInPlace(state, answer == TAnswer::Yes, dialogs, files, set, patcher);
@@ -113,6 +109,43 @@ TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& fil
     dialogs.ShowError(kUnsuccessfulPrefix + std::string(error.what()));
   }
   return TRunResult::Failed;
+}
+
+/// Checks the image is there and asks about the backup: the answer, or
+/// nothing when the run ends there, `ended` telling how.
+std::optional<TAnswer> Start(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                             TRunResult& ended) {
+  if (!RomFileExists(state, dialogs, files)) {
+    ended = TRunResult::RomMissing;
+    return std::nullopt;
+  }
+  const TAnswer answer = state.OutputName.empty() ? dialogs.Confirm(kBackupQuestion) : TAnswer::No;
+  if (answer == TAnswer::Cancel) {
+    ended = TRunResult::Cancelled;
+    return std::nullopt;
+  }
+  return answer;
+}
+
+}  // namespace
+
+TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                    const PatchSource& patches) {
+  TRunResult ended = TRunResult::Failed;
+  const std::optional<TAnswer> answer = Start(state, dialogs, files, ended);
+  if (!answer) return ended;
+  // Every patch is read once, here: the layout, the backup rule and the
+  // applier all use this one parsed set.
+  const PatchSet set(patches, BuiltinPatchKeys());
+  return RunWithSet(state, *answer, dialogs, files, set);
+}
+
+TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                    const PatchSet& set) {
+  TRunResult ended = TRunResult::Failed;
+  const std::optional<TAnswer> answer = Start(state, dialogs, files, ended);
+  if (!answer) return ended;
+  return RunWithSet(state, *answer, dialogs, files, set);
 }
 
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs) {

@@ -10,6 +10,8 @@
 
 namespace quillane {
 
+class PatchSet;
+
 /// One box of the group of fixes: its check mark and its hint, the patch key.
 struct TFixBox {
   bool Checked = false;
@@ -67,6 +69,11 @@ bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& file
 /// tells which it was.
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches);
+
+/// The same run with the patches already read into `set`, which must hold
+/// BuiltinPatchKeys(): for a caller that runs many times with one set.
+TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                    const PatchSet& set);
 
 /// The run on the real files with the built-in patches.
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs);
