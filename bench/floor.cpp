@@ -1,6 +1,7 @@
 #include "bench/floor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,6 +34,11 @@ std::uint32_t Number(const unsigned char* bytes, int length) {
 
 bool WriteAt(int fd, const unsigned char* data, std::size_t size, std::uint64_t offset,
              FloorResult& result) {
+  // As the applier does: one flush before the first write that grows the file.
+  if (!result.grown && offset + size > result.startSize) {
+    if (result.writes > 0 && ::fdatasync(fd) != 0) return false;
+    result.grown = true;
+  }
   ++result.writes;
   return ::pwrite(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
@@ -121,6 +127,9 @@ FloorResult FloorRun(const char* path, bool backup) {
   const std::span<const unsigned char> main = Patch("MAIN"), all = Patch("ALL");
   int image = ::open(path, O_RDWR | O_CLOEXEC);
   if (image < 0) return result;
+  struct stat status;
+  if (::fstat(image, &status) != 0) return result;
+  result.startSize = static_cast<std::uint64_t>(status.st_size);
   result.ok = (!backup || CopyBeside(image, path)) && WritePatch(image, main, result) &&
               WritePatch(image, all, result) && ::fdatasync(image) == 0;
   result.ok = ::close(image) == 0 && result.ok;

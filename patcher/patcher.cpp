@@ -6,7 +6,11 @@ namespace quillane {
 
 TPatcher::TPatcher(std::unique_ptr<File> Stream, const std::string& FileName,
                    const PatchSet& patches, std::int64_t OffsetShift)
-    : FPatches(patches), FOffsetShift(OffsetShift), FFileName(FileName), FStream(std::move(Stream)) {}
+    : FPatches(patches),
+      FOffsetShift(OffsetShift),
+      FFileName(FileName),
+      FStream(std::move(Stream)),
+      FStartSize(FStream->Size()) {}
 
 void TPatcher::ApplyPatch(const std::string& Name) {
   const ParsedPatch& patch = FPatches.Patch(Name);
@@ -37,11 +41,24 @@ std::uint64_t TPatcher::OffsetInTarget(const IpsRecord& record) const {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(record.offset) + FOffsetShift);
 }
 
+void TPatcher::WriteChunk(std::uint64_t Offset, std::span<const std::uint8_t> chunk) {
+  if (!FGrowing && Offset + chunk.size() > FStartSize) {
+    // What was written inside the image goes to the disk before the file
+    // grows: a power cut may leave the file at any size up to its new one,
+    // and the records standing inside the old image then tell the next run
+    // its layout, where a size cut short could tell the wrong one.
+    if (FWritten) FStream->CommitToDisk();
+    FGrowing = true;
+  }
+  FStream->WriteAt(Offset, chunk);
+  FWritten = true;
+}
+
 void TPatcher::WriteData(std::uint64_t Offset, std::size_t Count,
                          const std::vector<std::uint8_t>& Data, std::size_t Index) {
   while (Count > 0) {
     std::size_t len = std::min(Count, kChunkSize);
-    FStream->WriteAt(Offset, std::span(Data).subspan(Index, len));
+    WriteChunk(Offset, std::span(Data).subspan(Index, len));
     Count -= len;
     Offset += len;
     Index += len;
@@ -53,7 +70,7 @@ void TPatcher::WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t
   const std::vector<std::uint8_t> chunk(std::min(remaining, kChunkSize), Value);
   while (remaining > 0) {
     std::size_t len = std::min(remaining, kChunkSize);
-    FStream->WriteAt(Offset, std::span(chunk).first(len));
+    WriteChunk(Offset, std::span(chunk).first(len));
     remaining -= len;
     Offset += len;
   }

@@ -42,6 +42,9 @@ class TPatcher {
   void WriteData(std::uint64_t Offset, std::size_t Count, const std::vector<std::uint8_t>& Data,
                  std::size_t Index);
   void WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value);
+  /// One positioned write; before the first that grows the file past its
+  /// size at the start, what was written so far is pushed to the disk.
+  void WriteChunk(std::uint64_t Offset, std::span<const std::uint8_t> chunk);
   /// Where in the target the record's first byte goes.
   std::uint64_t OffsetInTarget(const IpsRecord& record) const;
 
@@ -49,6 +52,9 @@ class TPatcher {
   std::int64_t FOffsetShift;
   std::string FFileName;
   std::unique_ptr<File> FStream;
+  std::uint64_t FStartSize;  ///< The target's size when the patcher took it.
+  bool FWritten = false;     ///< Something was written since the patcher took it.
+  bool FGrowing = false;     ///< A write has reached past FStartSize.
 };
 
 }  // namespace quillane
