@@ -64,14 +64,9 @@ class PatchRunTest : public ::testing::Test {
   }
 
   /// The patches whose marks reached the file, in the order they were written.
-  std::vector<std::string> WrittenKeys() const {
-    std::vector<std::string> keys;
-    for (const test::WriteCall& write : files.writes) keys.push_back(kKeys[write.offset - 0x200]);
-    return keys;
-  }
+  std::vector<std::string> WrittenKeys() const { return test::MarkedKeys(files.writes, 0x200); }
 
-  static constexpr const char* kKeys[] = {"main",  "all",    "cayenne", "equip",
-                                          "evade", "ripple", "vanish"};
+  static constexpr const auto& kKeys = test::kMarkingKeys;
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");

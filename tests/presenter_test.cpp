@@ -131,8 +131,8 @@ class RecordingDialogs : public RunDialogs {
 class PresenterTest : public ::testing::Test {
  protected:
   PresenterTest() {
-    for (std::uint32_t i = 0; i < std::size(kKeys); ++i) {
-      patches.Add(kKeys[i],
+    for (std::uint32_t i = 0; i < std::size(test::kMarkingKeys); ++i) {
+      patches.Add(test::kMarkingKeys[i],
                   test::PatchBuilder().Literal(0x300 + i, {static_cast<std::uint8_t>(i + 1)}).End());
     }
     test::WriteAll(rom, test::Pattern(0x8200));
@@ -175,14 +175,7 @@ class PresenterTest : public ::testing::Test {
   }
 
   /// The patches whose marks reached the image, in the order they were written.
-  std::vector<std::string> WrittenKeys() const {
-    std::vector<std::string> keys;
-    for (const test::WriteCall& write : files.writes) keys.push_back(kKeys[write.offset - 0x300]);
-    return keys;
-  }
-
-  static constexpr const char* kKeys[] = {"main",  "all",    "cayenne", "equip",
-                                          "evade", "ripple", "vanish"};
+  std::vector<std::string> WrittenKeys() const { return test::MarkedKeys(files.writes, 0x300); }
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");

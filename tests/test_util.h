@@ -89,6 +89,19 @@ struct WriteCall {
   std::size_t size;
 };
 
+/// The seven keys in a run's order, for patches that each mark one byte.
+inline constexpr const char* kMarkingKeys[] = {"main",  "all",    "cayenne", "equip",
+                                               "evade", "ripple", "vanish"};
+
+/// The keys whose marks reached the target, in the order they were
+/// written, when the patch of kMarkingKeys[i] writes one byte at `base` + i.
+inline std::vector<std::string> MarkedKeys(const std::vector<WriteCall>& writes,
+                                           std::uint64_t base) {
+  std::vector<std::string> keys;
+  for (const WriteCall& write : writes) keys.push_back(kMarkingKeys[write.offset - base]);
+  return keys;
+}
+
 /// The real file system, recording the target's positioned writes, and
 /// able to make chosen steps of a backup fail.
 class RecordingFileSystem : public FileSystem {
