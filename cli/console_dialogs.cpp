@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "cli/image_note.h"
+
 namespace quillane::cli {
 namespace {
 
@@ -32,6 +34,12 @@ void ConsoleDialogs::ShowInformation(const std::string& text) {
 
 void ConsoleDialogs::ShowError(const std::string& text) {
   ErrorLine(err_, text);
+}
+
+void ConsoleDialogs::ExamineImage(const TImageRead& image) {
+  if (const std::optional<std::string> note = UnknownImageNote(image, known_)) {
+    ErrorLine(err_, *note);
+  }
 }
 
 void ConsoleDialogs::NoteHeaderless() {

@@ -3,7 +3,9 @@
 
 #include <iosfwd>
 #include <optional>
+#include <vector>
 
+#include "patchset/known_images.h"
 #include "ui/patch_run.h"
 
 namespace quillane::cli {
@@ -20,16 +22,18 @@ void ErrorLine(std::ostream& err, const std::string& text);
 /// Information goes to `out`, errors to `err`, each as one line, and so
 /// does the question, asked on the terminal (standard error) and answered
 /// at `in` unless an answer was given. A missing ROM, which the window
-/// shows as information, is the error the run ends with here.
+/// shows as information, is the error the run ends with here. Before an
+/// image none of `known` names is patched, a note says so on `err`.
 class ConsoleDialogs : public RunDialogs {
  public:
   ConsoleDialogs(std::optional<TAnswer> answer, std::istream& in, std::ostream& out,
-                 std::ostream& err)
-      : answer_(answer), in_(in), out_(out), err_(err) {}
+                 std::ostream& err, std::vector<KnownImage> known = {})
+      : answer_(answer), in_(in), out_(out), err_(err), known_(std::move(known)) {}
 
   void ShowInformation(const std::string& text) override;
   TAnswer Confirm(const std::string& question) override;
   void ShowError(const std::string& text) override;
+  void ExamineImage(const TImageRead& image) override;
   void NoteHeaderless() override;
   void NoteBackupKept(const std::string& backupPath) override;
 
@@ -40,6 +44,7 @@ class ConsoleDialogs : public RunDialogs {
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
+  std::vector<KnownImage> known_;
 };
 
 }  // namespace quillane::cli

@@ -22,11 +22,20 @@ std::vector<std::uint8_t> ReadWholeReach(File& file, std::uint64_t size) {
   return start;
 }
 
-/// The digests of the file's bytes from `from` to `size`, read block by block.
-Digests DigestsFrom(File& file, std::uint64_t from, std::uint64_t size) {
-  DigestStream digests;
-  std::vector<std::uint8_t> block(kDigestBlock);
-  for (std::uint64_t at = from; at < size;) {
+}  // namespace
+
+Digests CartridgeDigests(File& file, std::span<const std::uint8_t> start, std::uint64_t size,
+                         Layout layout, DigestKinds kinds) {
+  DigestStream digests(kinds);
+  const std::uint64_t header = layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
+  const std::uint64_t held = std::min<std::uint64_t>(start.size(), size);
+  std::uint64_t at = std::min(header, size);
+  if (at < held) {
+    digests.Update(start.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(held - at)));
+    at = held;
+  }
+  std::vector<std::uint8_t> block(at < size ? kDigestBlock : 0);
+  while (at < size) {
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(size - at, block.size()));
     const std::size_t got = file.ReadAt(at, std::span(block).first(want));
@@ -36,8 +45,6 @@ Digests DigestsFrom(File& file, std::uint64_t from, std::uint64_t size) {
   }
   return digests.Finish();
 }
-
-}  // namespace
 
 std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1) {
   std::string text;
@@ -66,8 +73,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
   const PatchSet set(patches, keys);
   const std::vector<std::uint8_t> start = ReadWholeReach(*file, report.size);
   report.layout = DecideLayout(start, report.size, set);
-  const std::uint64_t header = report.layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
-  report.cartridge = DigestsFrom(*file, header, report.size);
+  report.cartridge = CartridgeDigests(*file, start, report.size, report.layout);
   report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
                            .value_or("unknown");
   set.RequireComplete();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct ImageReport {
 ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known);
+
+/// The digests of an image's cartridge data (all but its copier header, at
+/// `layout`), hashed from `start`, the image's first bytes already read,
+/// and read through `file` past them. Throws "Stream read error" when the
+/// file ends before `size`.
+Digests CartridgeDigests(File& file, std::span<const std::uint8_t> start, std::uint64_t size,
+                         Layout layout, DigestKinds kinds = DigestKinds::Crc32AndSha1);
 
 /// A SHA-1 as the report shows it: 40 lower-case hex digits.
 std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);

@@ -3,25 +3,29 @@
 #include <algorithm>
 
 #include "cli/image_check.h"
+#include "patcher/patch_status.h"
 
 namespace quillane::cli {
 
-std::optional<std::string> UnknownImageNote(const std::string& rom, FileSystem& files,
-                                            const PatchSource& patches,
-                                            const std::vector<std::string>& keys,
+std::optional<std::string> UnknownImageNote(const TImageRead& image,
                                             const std::vector<KnownImage>& known) {
-  if (known.empty() || !files.FileExists(rom)) return std::nullopt;
-  ImageReport report;
+  if (known.empty() || !image.Set.Complete()) return std::nullopt;
+  const std::vector<PatchStatus> statuses =
+      PatchStatuses(image.Start, image.Set.Written(OffsetShift(image.ImageLayout)));
+  if (std::any_of(statuses.begin(), statuses.end(),
+                  [](const PatchStatus& s) { return StatusText(s) != "not applied"; })) {
+    return std::nullopt;
+  }
+  std::string sha1;
   try {
-    report = CheckImage(rom, files, patches, keys, known);
+    sha1 = Sha1Text(CartridgeDigests(image.Image, image.Start, image.Size, image.ImageLayout,
+                                     DigestKinds::Sha1Only)
+                        .sha1);
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const std::string sha1 = Sha1Text(report.cartridge.sha1);
-  const bool clean = std::all_of(report.patches.begin(), report.patches.end(),
-                                 [](const PatchStatus& s) { return StatusText(s) == "not applied"; });
-  if (DescribeImage(known, sha1, report.size) || !clean) return std::nullopt;
-  return "note: " + rom + " is not an image these patches are made for (SHA-1 " + sha1 +
+  if (DescribeImage(known, sha1, image.Size)) return std::nullopt;
+  return "note: " + image.Path + " is not an image these patches are made for (SHA-1 " + sha1 +
          "); 'quillane-cli --check' tells more";
 }
 

@@ -4,7 +4,6 @@
 
 #include "cli/console_dialogs.h"
 #include "cli/image_check.h"
-#include "cli/image_note.h"
 #include "cli/options.h"
 #include "cli/standard_output.h"
 #include "patchset/known_images.h"
@@ -50,11 +49,7 @@ int Check(const std::string& rom, std::ostream& out) {
 
 int Patch(const quillane::cli::Options& options, std::ostream& out) {
   using namespace quillane;
-  if (const auto note = cli::UnknownImageNote(options.rom, RealFileSystem(), BuiltinPatches(),
-                                              BuiltinPatchKeys(), BuiltinKnownImages())) {
-    cli::ErrorLine(std::cerr, *note);
-  }
-  cli::ConsoleDialogs dialogs(options.backup, std::cin, out, std::cerr);
+  cli::ConsoleDialogs dialogs(options.backup, std::cin, out, std::cerr, BuiltinKnownImages());
   const TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
   return result == TRunResult::Patched ? kExitPatched : kExitNotPatched;
 }

@@ -65,14 +65,13 @@ bool ChangedOnlyByPatches(File& image, File& backup, const WrittenBytes& written
 
 }  // namespace
 
-bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, const std::string& backupPath,
-                               const PatchSet& set) {
+bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, Layout layout,
+                               const std::string& backupPath, const PatchSet& set) {
   if (!set.Complete() || !files.FileExists(backupPath)) return false;
   try {
     std::unique_ptr<File> backup = files.OpenShared(backupPath);
     if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
-    const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(image, set)));
-    return ChangedOnlyByPatches(image, *backup, written);
+    return ChangedOnlyByPatches(image, *backup, set.Written(OffsetShift(layout)));
   } catch (const Exception&) {
     return false;  // Unreadable: back up as usual.
   }

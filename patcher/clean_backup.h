@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "patcher/layout.h"
 #include "patcher/patch_set.h"
 #include "platform/file.h"
 
@@ -13,13 +14,13 @@ namespace quillane {
 /// True when `backupPath` is an image in which none of the patches of
 /// `set` stands (each reads "not applied", by the rule and layout
 /// `--check` uses), and `image` is that same image with some bytes
-/// changed, each to what a record of the set writes there at the image's
-/// layout (its own byte, or a later writer's), and nothing else: what a
+/// changed, each to what a record of the set writes there at `layout`, the
+/// image's (its own byte, or a later writer's), and nothing else: what a
 /// run, whole or cut short, leaves. Past the backup's end the image holds
 /// only such bytes or the zeros a file grows with. A set with a patch that
 /// can't be read proves nothing, and a backup that can't be read is not
 /// clean. The backup is only read, under a shared lock, in blocks.
-bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, const std::string& backupPath,
-                               const PatchSet& set);
+bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, Layout layout,
+                               const std::string& backupPath, const PatchSet& set);
 
 }  // namespace quillane

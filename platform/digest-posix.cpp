@@ -9,18 +9,20 @@
 namespace quillane {
 
 struct DigestStream::State {
+  bool withCrc = true;
   std::uint32_t crc = Crc32Of({});
   sha1_ctx sha1{};
 };
 
-DigestStream::DigestStream() : state_(std::make_unique<State>()) {
+DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
+  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
   ::sha1_init(&state_->sha1);
 }
 
 DigestStream::~DigestStream() = default;
 
 void DigestStream::Update(std::span<const std::uint8_t> data) {
-  state_->crc = Crc32Update(state_->crc, data);
+  if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
   ::sha1_update(&state_->sha1, data.size(), data.data());
 }
 

@@ -37,6 +37,7 @@ std::uint32_t Crc32Of(std::span<const std::uint8_t> data) { return Crc32Update(0
 /// The hasher lives on the JavaScript side, named by a number.
 struct DigestStream::State {
   int sha1 = quillane_sha1_begin();
+  bool withCrc = true;
   std::uint32_t crc = 0;
   bool finished = false;
   ~State() {
@@ -44,13 +45,15 @@ struct DigestStream::State {
   }
 };
 
-DigestStream::DigestStream() : state_(std::make_unique<State>()) {}
+DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
+  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
+}
 
 DigestStream::~DigestStream() = default;
 
 void DigestStream::Update(std::span<const std::uint8_t> data) {
   if (state_->finished) throw Exception("Cannot compute SHA-1: the digest is already taken");
-  state_->crc = Crc32Update(state_->crc, data);
+  if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
   quillane_sha1_update(state_->sha1, data.data(), data.size());
 }
 

@@ -34,12 +34,14 @@ struct DigestStream::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  bool withCrc = true;
   std::uint32_t crc = Crc32Of({});
   BCRYPT_ALG_HANDLE algorithm = nullptr;
   BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
-DigestStream::DigestStream() : state_(std::make_unique<State>()) {
+DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
+  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
   Check(::BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, 0));
   Check(::BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0));
 }
@@ -48,7 +50,7 @@ DigestStream::~DigestStream() = default;
 
 // Fed to BCrypt in pieces that its ULONG length can hold.
 void DigestStream::Update(std::span<const std::uint8_t> data) {
-  state_->crc = Crc32Update(state_->crc, data);
+  if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
   while (!data.empty()) {
     const std::size_t piece = std::min<std::size_t>(data.size(), 1u << 30);
     Check(::BCryptHashData(state_->hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(piece),

@@ -16,6 +16,10 @@ struct Digests {
   std::array<std::uint8_t, 20> sha1{};
 };
 
+/// Which digests a DigestStream computes: both, or the SHA-1 alone (its
+/// CRC-32 then reads 0), for a caller that names an image by SHA-1 only.
+enum class DigestKinds { Crc32AndSha1, Sha1Only };
+
 /// The CRC-32 (zlib's) and SHA-1 (the system's cryptography) of `data`.
 /// Throws "Cannot compute SHA-1: <reason>" when the system can't.
 Digests DigestsOf(std::span<const std::uint8_t> data);
@@ -25,7 +29,7 @@ Digests DigestsOf(std::span<const std::uint8_t> data);
 class DigestStream {
  public:
   /// Throws "Cannot compute SHA-1: <reason>" when the system can't.
-  DigestStream();
+  explicit DigestStream(DigestKinds kinds = DigestKinds::Crc32AndSha1);
   ~DigestStream();
   DigestStream(const DigestStream&) = delete;
   DigestStream& operator=(const DigestStream&) = delete;

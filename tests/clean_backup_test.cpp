@@ -147,9 +147,9 @@ TEST(CleanBackupDecisionTest, ABackupThatCannotBeReadIsNotClean) {
   {
     // Held for writing by another: the shared read is refused.
     std::unique_ptr<File> writer = RealFileSystem().OpenReadWrite(bak);
-    EXPECT_FALSE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
+    EXPECT_FALSE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, DecideLayout(*image, set), bak, set));
   }
-  EXPECT_TRUE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, bak, set));
+  EXPECT_TRUE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, DecideLayout(*image, set), bak, set));
   EXPECT_EQ(ReadAll(bak), Clean());
 }
 

@@ -5,7 +5,6 @@
 
 #include "patcher/backup.h"
 #include "patcher/clean_backup.h"
-#include "patcher/layout.h"
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -20,14 +19,25 @@ void ApplyAll(TPatcher& patcher, const TRunState& state) {
 /// Backs the open image up to RomName + ".BAK", unless that file already
 /// holds the image before any patch while this one holds some: then it is
 /// what the user wants back, and it stays.
-void BackUp(const TRunState& state, File& image, RunDialogs& dialogs, FileSystem& files,
-            const PatchSet& set) {
+void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dialogs,
+            FileSystem& files, const PatchSet& set) {
   const std::string backup = state.RomName + ".BAK";
-  if (BackupIsUnpatchedOriginal(files, image, backup, set)) {
+  if (BackupIsUnpatchedOriginal(files, image, layout, backup, set)) {
     dialogs.NoteBackupKept(backup);
     return;
   }
   BackupFile(files, image, backup);
+}
+
+/// Reads the start of the open image at `path` once, decides its layout by
+/// it and shows the front end what was read.
+Layout Examine(const std::string& path, File& image, RunDialogs& dialogs, const PatchSet& set) {
+  const std::uint64_t size = image.Size();
+  CheckIsImage(path, size);
+  const std::vector<std::uint8_t> start = ReadPatchReach(image);
+  const Layout layout = DecideLayout(start, size, set);
+  dialogs.ExamineImage({path, image, start, size, layout, set});
+  return layout;
 }
 
 /// Patches RomName in place with a patcher that the caller keeps. The image
@@ -36,9 +46,8 @@ void BackUp(const TRunState& state, File& image, RunDialogs& dialogs, FileSystem
 void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, FileSystem& files,
                   const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
   std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
-  CheckIsImage(state.RomName, image->Size());
-  if (backup) BackUp(state, *image, dialogs, files, set);
-  const Layout layout = DecideLayout(*image, set);
+  const Layout layout = Examine(state.RomName, *image, dialogs, set);
+  if (backup) BackUp(state, *image, layout, dialogs, files, set);
   patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
   ApplyAll(*patcher, state);
   patcher->CommitToDisk();
@@ -52,8 +61,7 @@ void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, File
 void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                const PatchSet& set) {
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
-  CheckIsImage(state.RomName, source->Size());
-  const Layout layout = DecideLayout(*source, set);
+  const Layout layout = Examine(state.RomName, *source, dialogs, set);
   {
     TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
     {

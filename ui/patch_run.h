@@ -2,15 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "patcher/layout.h"
 #include "patcher/patch_source.h"
 #include "platform/file.h"
 
 namespace quillane {
-
-class PatchSet;
 
 /// One box of the group of fixes: its check mark and its hint, the patch key.
 struct TFixBox {
@@ -29,6 +29,17 @@ struct TRunState {
   std::string OutputName;
 };
 
+/// What the run has read of the image once it holds it open, before it
+/// writes anything.
+struct TImageRead {
+  const std::string& Path;              ///< As the run names it.
+  File& Image;                          ///< The run's own handle, for what is past Start.
+  std::span<const std::uint8_t> Start;  ///< As far as patches reach (ReadPatchReach).
+  std::uint64_t Size = 0;
+  Layout ImageLayout = Layout::CopierHeader;  ///< As the run patches it.
+  const PatchSet& Set;                        ///< The patches the run applies from.
+};
+
 /// An answer to the confirmation question.
 enum class TAnswer { Yes, No, Cancel };
 
@@ -42,6 +53,10 @@ class RunDialogs {
   virtual TAnswer Confirm(const std::string& question) = 0;
   /// Error icon, caption "Error", one "OK".
   virtual void ShowError(const std::string& text) = 0;
+  /// Shown the image as the run read it, once it is open and before
+  /// anything is written: a front end may tell the user more about it. An
+  /// exception thrown here ends the run as a failure.
+  virtual void ExamineImage(const TImageRead& /*image*/) {}
   /// Told, before the success message, that the image had no copier header.
   virtual void NoteHeaderless() {}
   /// Told, before the success message, that the backup `backupPath` was
