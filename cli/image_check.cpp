@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t kDigestBlock = 1 << 20;
 
 /// The image's first bytes, as far as patch records can reach, all of them.
-std::vector<std::uint8_t> ReadWholeReach(File& file, std::uint64_t size) {
-  std::vector<std::uint8_t> start = ReadPatchReach(file);
-  if (start.size() != std::min(size, kPatchReach)) {
+std::unique_ptr<HeldBytes> ReadWholeReach(File& file, std::uint64_t size) {
+  std::unique_ptr<HeldBytes> start = ReadPatchReach(file);
+  if (start->Bytes().size() != std::min(size, kPatchReach)) {
     throw Exception("Stream read error");  // The file shrank while it was read.
   }
   return start;
@@ -71,7 +71,8 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
   report.size = file->Size();
   CheckIsImage(path, report.size);
   const PatchSet set(patches, keys);
-  const std::vector<std::uint8_t> start = ReadWholeReach(*file, report.size);
+  const std::unique_ptr<HeldBytes> held = ReadWholeReach(*file, report.size);
+  const std::span<const std::uint8_t> start = held->Bytes();
   report.layout = DecideLayout(start, report.size, set);
   report.cartridge = CartridgeDigests(*file, start, report.size, report.layout);
   report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)

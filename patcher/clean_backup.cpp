@@ -16,7 +16,8 @@ constexpr std::size_t kCompareBlock = 64 * 1024;
 /// True when every patch of the set reads "not applied" in `file` at its own layout.
 bool NoPatchStands(File& file, const PatchSet& set) {
   const std::uint64_t size = file.Size();
-  const std::vector<std::uint8_t> content = ReadPatchReach(file);
+  const std::unique_ptr<HeldBytes> held = ReadPatchReach(file);
+  const std::span<const std::uint8_t> content = held->Bytes();
   const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(content, size, set)));
   for (const PatchStatus& status : PatchStatuses(content, written)) {
     if (status.Whole() || status.standingNonZero > 0) return false;

@@ -10,6 +10,16 @@ namespace {
 
 constexpr std::uint64_t kBankSize = 32 * 1024;
 
+/// A file's first bytes read into memory.
+class ReadBytes : public HeldBytes {
+ public:
+  ReadBytes(File& file, std::size_t size) : bytes_(size) { bytes_.resize(file.ReadAt(0, bytes_)); }
+  std::span<const std::uint8_t> Bytes() const override { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 /// The bytes of the image that standing records writing more than one
 /// byte value cover, each byte counted once, whichever patches the records
 /// belong to and however much of them stands: an interrupted run leaves a
@@ -53,10 +63,10 @@ std::optional<Layout> LayoutBySize(std::uint64_t size) {
   return std::nullopt;
 }
 
-std::vector<std::uint8_t> ReadPatchReach(File& image) {
-  std::vector<std::uint8_t> content(static_cast<std::size_t>(std::min(image.Size(), kPatchReach)));
-  content.resize(image.ReadAt(0, content));
-  return content;
+std::unique_ptr<HeldBytes> ReadPatchReach(File& image) {
+  const std::uint64_t size = std::min(image.Size(), kPatchReach);
+  if (std::unique_ptr<HeldBytes> mapped = image.MapStart(size)) return mapped;
+  return std::make_unique<ReadBytes>(image, static_cast<std::size_t>(size));
 }
 
 Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
@@ -79,7 +89,7 @@ Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
 
 Layout DecideLayout(File& image, const PatchSet& set) {
   const std::uint64_t size = image.Size();
-  return DecideLayout(ReadPatchReach(image), size, set);
+  return DecideLayout(ReadPatchReach(image)->Bytes(), size, set);
 }
 
 }  // namespace quillane

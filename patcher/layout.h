@@ -43,8 +43,9 @@ const char* LayoutText(Layout layout);
 std::optional<Layout> LayoutBySize(std::uint64_t size);
 
 /// The image's first bytes, as far as patch records can reach (all of
-/// an image smaller than kPatchReach); fewer when the file shrinks meanwhile.
-std::vector<std::uint8_t> ReadPatchReach(File& image);
+/// an image smaller than kPatchReach), mapped where the file can be, else
+/// read; fewer when the file shrinks while they are read.
+std::unique_ptr<HeldBytes> ReadPatchReach(File& image);
 
 /// The layout of an image from what it holds: the layout at which records
 /// of the set (any of them, whole patches or not, as an interrupted run

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace quillane {
 namespace {
@@ -48,17 +47,23 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
   }
   std::sort(starts.begin(), starts.end());
   std::sort(ends.begin(), ends.end());
-  std::set<std::size_t> active;
+  std::vector<std::size_t> active;  // In the order of writing; seldom more than one.
   std::size_t s = 0, e = 0;
   std::int64_t at = 0;
   while (s < starts.size() || e < ends.size()) {
     const std::int64_t next = std::min(s < starts.size() ? starts[s].first : INT64_MAX,
                                        e < ends.size() ? ends[e].first : INT64_MAX);
     if (!active.empty() && next > at) {
-      stretches_.push_back({at, next, std::vector<std::size_t>(active.begin(), active.end())});
+      stretches_.push_back({at, next, writers_.size(), active.size()});
+      writers_.insert(writers_.end(), active.begin(), active.end());
     }
-    while (e < ends.size() && ends[e].first == next) active.erase(ends[e++].second);
-    while (s < starts.size() && starts[s].first == next) active.insert(starts[s++].second);
+    for (; e < ends.size() && ends[e].first == next; ++e) {
+      active.erase(std::lower_bound(active.begin(), active.end(), ends[e].second));
+    }
+    for (; s < starts.size() && starts[s].first == next; ++s) {
+      active.insert(std::lower_bound(active.begin(), active.end(), starts[s].second),
+                    starts[s].second);
+    }
     at = next;
   }
 }
@@ -70,7 +75,8 @@ bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) co
                              [](std::int64_t at, const Stretch& s) { return at < s.end; });
   for (; it != stretches_.end() && it->start < own.end; ++it) {
     const std::int64_t from = std::max(it->start, own.start), to = std::min(it->end, own.end);
-    if (it->writers.back() == n) {
+    const std::span<const std::size_t> writers = WritersOf(*it);
+    if (writers.back() == n) {
       // No later writer here: the record's own bytes must be there.
       const std::uint8_t* there = image.data() + from;
       const std::size_t count = static_cast<std::size_t>(to - from);
@@ -86,7 +92,7 @@ bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) co
     for (std::int64_t x = from; x < to; ++x) {
       const std::uint8_t there = image[static_cast<std::size_t>(x)];
       if (there == own.ByteAt(x)) continue;
-      const bool excused = std::any_of(it->writers.begin(), it->writers.end(), [&](std::size_t w) {
+      const bool excused = std::any_of(writers.begin(), writers.end(), [&](std::size_t w) {
         return w > n && records_[w].ByteAt(x) == there;
       });
       if (!excused) return false;
@@ -100,7 +106,8 @@ bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
   auto it = std::upper_bound(stretches_.begin(), stretches_.end(), at,
                              [](std::int64_t x, const Stretch& s) { return x < s.end; });
   if (it == stretches_.end() || it->start > at) return false;
-  return std::any_of(it->writers.begin(), it->writers.end(),
+  const std::span<const std::size_t> writers = WritersOf(*it);
+  return std::any_of(writers.begin(), writers.end(),
                      [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
 }
 

@@ -55,12 +55,18 @@ class WrittenBytes {
   /// A stretch of the image written by the same records throughout.
   struct Stretch {
     std::int64_t start, end;
-    std::vector<std::size_t> writers;  ///< Indexes into records_, in the order of writing.
+    std::size_t first, count;  ///< Its writers in writers_.
   };
+
+  /// The records that write a stretch: indexes into records_, in the order of writing.
+  std::span<const std::size_t> WritersOf(const Stretch& stretch) const {
+    return std::span(writers_).subspan(stretch.first, stretch.count);
+  }
 
   const PatchSet* set_;
   std::vector<PlacedRecord> records_;
-  std::vector<Stretch> stretches_;  ///< Disjoint, by rising offset.
+  std::vector<Stretch> stretches_;   ///< Disjoint, by rising offset.
+  std::vector<std::size_t> writers_;  ///< Every stretch's writers, one after another.
 };
 
 }  // namespace quillane

@@ -4,10 +4,13 @@
 // hold together but none beside an exclusive one.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +21,22 @@ namespace quillane {
 namespace {
 
 /// Owns a file descriptor.
+/// A file's start mapped for reading, unmapped when dropped.
+class MappedBytes : public HeldBytes {
+ public:
+  MappedBytes(void* at, std::size_t size) : at_(at), size_(size) {}
+  ~MappedBytes() override { ::munmap(at_, size_); }
+  MappedBytes(const MappedBytes&) = delete;
+  MappedBytes& operator=(const MappedBytes&) = delete;
+  std::span<const std::uint8_t> Bytes() const override {
+    return {static_cast<const std::uint8_t*>(at_), size_};
+  }
+
+ private:
+  void* at_;
+  std::size_t size_;
+};
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -73,6 +92,14 @@ class PosixFile : public File {
   std::uint32_t Permissions() override {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? static_cast<std::uint32_t>(st.st_mode & 0777) : 0666;
+  }
+
+  std::unique_ptr<HeldBytes> MapStart(std::uint64_t size) override {
+    const std::uint64_t length = std::min(size, Size());
+    if (length == 0 || length > SIZE_MAX) return nullptr;
+    void* at = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (at == MAP_FAILED) return nullptr;  // Read instead.
+    return std::make_unique<MappedBytes>(at, static_cast<std::size_t>(length));
   }
 
  private:

@@ -13,6 +13,13 @@ namespace quillane {
 
 /// An open file, closed when destroyed. Every read and write names its
 /// place in the file, except the appending Write of a fresh copy.
+/// Bytes of a file held for reading: mapped by the system, or read into memory.
+class HeldBytes {
+ public:
+  virtual ~HeldBytes() = default;
+  virtual std::span<const std::uint8_t> Bytes() const = 0;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -44,6 +51,13 @@ class File {
   /// The permission bits a new copy of this file is created with, before
   /// the umask takes its part (0666 where the system has no such bits).
   virtual std::uint32_t Permissions() = 0;
+
+  /// The file's first `size` bytes (all of a smaller file) mapped for
+  /// reading, where the system maps files: reading them costs no copy and
+  /// no fresh memory. They show the file as it is, and are to be read only
+  /// before it is written. None where the file can't be mapped; the caller
+  /// then reads them.
+  virtual std::unique_ptr<HeldBytes> MapStart(std::uint64_t /*size*/) { return nullptr; }
 };
 
 /// A freshly created temporary file and where it lies. Its errors name the

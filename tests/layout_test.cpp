@@ -39,6 +39,29 @@ TEST(Layout, TheSizeTellsAtWholeBanksAndAtWholeBanksAndAHeader) {
   EXPECT_EQ(OffsetShift(Layout::CopierHeader), 0);
 }
 
+TEST(Layout, ThePatchReachIsTheFilesStartWhetherMappedOrRead) {
+  test::TempDir dir;
+  const std::string path = dir.File("image.smc");
+  for (const std::size_t size : {std::size_t{0}, std::size_t{100}, kHeaderedSize,
+                                 static_cast<std::size_t>(kPatchReach) + 4097}) {
+    const Bytes bytes = test::Pattern(size, 11);
+    WriteAll(path, bytes);
+    const Bytes start(bytes.begin(), bytes.begin() + std::min<std::size_t>(size, kPatchReach));
+    // The real file maps it; the recording file system's file only reads.
+    {
+      std::unique_ptr<File> real = RealFileSystem().OpenShared(path);
+      EXPECT_EQ(real->MapStart(kPatchReach) != nullptr, size > 0) << size;
+      const std::unique_ptr<HeldBytes> held = ReadPatchReach(*real);
+      EXPECT_EQ(Bytes(held->Bytes().begin(), held->Bytes().end()), start) << size << " mapped";
+    }
+    test::RecordingFileSystem recording;
+    std::unique_ptr<File> reading = recording.OpenReadWrite(path);
+    ASSERT_EQ(reading->MapStart(kPatchReach), nullptr);
+    const std::unique_ptr<HeldBytes> held = ReadPatchReach(*reading);
+    EXPECT_EQ(Bytes(held->Bytes().begin(), held->Bytes().end()), start) << size << " read";
+  }
+}
+
 TEST(Layout, AFileSmallerThanOneBankIsNoImage) {
   for (const std::uint64_t size : {0ull, 6ull, 100ull, 32767ull}) {
     try {

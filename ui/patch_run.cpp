@@ -34,9 +34,11 @@ void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dial
 Layout Examine(const std::string& path, File& image, RunDialogs& dialogs, const PatchSet& set) {
   const std::uint64_t size = image.Size();
   CheckIsImage(path, size);
-  const std::vector<std::uint8_t> start = ReadPatchReach(image);
-  const Layout layout = DecideLayout(start, size, set);
-  dialogs.ExamineImage({path, image, start, size, layout, set});
+  // Held only until the layout is decided and the image examined: it
+  // shows the file as it is, and the run then changes it.
+  const std::unique_ptr<HeldBytes> start = ReadPatchReach(image);
+  const Layout layout = DecideLayout(start->Bytes(), size, set);
+  dialogs.ExamineImage({path, image, start->Bytes(), size, layout, set});
   return layout;
 }
 
