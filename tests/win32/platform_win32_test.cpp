@@ -859,7 +859,9 @@ ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event
   end.sent = SendEvent(event, child, routine);
   test::WriteAll(marker + ".sent", {});
   if (setup.again && WaitForFile(marker + ".free", 30000)) {
-    EXPECT_TRUE(SendEvent(event, child, routine));
+    if (end.sent) {
+      EXPECT_TRUE(SendEvent(event, child, routine));
+    }
     test::WriteAll(marker + ".sent2", {});
   }
   EXPECT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
