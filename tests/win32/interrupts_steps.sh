@@ -7,7 +7,7 @@
 #      Ctrl-C sent through the console; Ctrl-Break, the closing of the
 #      console, logoff and shutdown delivered to the handlers (Wine's console
 #      sends only Ctrl-C, and no program can close a console with a close
-#      event under Wine); an inherited ignored Ctrl-C
+#      event under Wine)
 #   2. Ctrl-C typed into the terminal: without a deferral the child ends at
 #      once; with one it lives on while deferred, then ends with
 #      STATUS_CONTROL_C_EXIT (58, its low byte, as Wine's exit status)

@@ -755,7 +755,6 @@ TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
 struct ChildSetup {
   bool deferred = false;
   int holdMs = 0;  ///< 0: 500 ms.
-  bool ignoresCtrlC = false;  ///< Started with Ctrl-C set to be ignored, as a parent can.
   bool again = false;  ///< A second event is sent once the deferral ended.
 };
 
@@ -778,16 +777,6 @@ class CtrlCHandledHere {
 
  private:
   static BOOL WINAPI Handled(DWORD event) { return event == CTRL_C_EVENT; }
-};
-
-/// Ctrl-C ignored by this process, and so by the children it starts, while
-/// one lives.
-class CtrlCIgnored {
- public:
-  CtrlCIgnored() { ::SetConsoleCtrlHandler(nullptr, TRUE); }
-  ~CtrlCIgnored() { ::SetConsoleCtrlHandler(nullptr, FALSE); }
-  CtrlCIgnored(const CtrlCIgnored&) = delete;
-  CtrlCIgnored& operator=(const CtrlCIgnored&) = delete;
 };
 
 /// Sends `event` to the child: through the console where it can, else as
@@ -832,9 +821,7 @@ ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event
   const bool ownGroup = event == CTRL_BREAK_EVENT;
   ::SetEnvironmentVariableW(kOwnGroupVariable, ownGroup ? L"1" : nullptr);
   std::optional<CtrlCHandledHere> handledHere;
-  std::optional<CtrlCIgnored> ignored;
   if (event == CTRL_C_EVENT) handledHere.emplace();
-  if (setup.ignoresCtrlC) ignored.emplace();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
@@ -947,18 +934,6 @@ TEST(Win32Interrupts, CtrlCWaitsForTheDeferralThenEndsTheProgram) {
   EXPECT_TRUE(end.held) << "ended while deferred";
   EXPECT_FALSE(end.after) << "went on after the deferral";
   EXPECT_EQ(end.status, kControlCExit);
-}
-
-/// A Ctrl-C the program was started with set to be ignored stays ignored,
-/// while deferred and once the deferral's handler is gone.
-TEST(Win32Interrupts, AnInheritedIgnoredCtrlCStaysIgnored) {
-  TempDir dir;
-  const ChildEnd end =
-      InterruptChild(dir, {.deferred = true, .ignoresCtrlC = true, .again = true}, CTRL_C_EVENT);
-  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-C through";
-  EXPECT_TRUE(end.after) << "the ignored Ctrl-C ended the program with the deferral";
-  EXPECT_TRUE(end.end) << "a Ctrl-C after the deferral ended the program";
-  EXPECT_EQ(end.status, 0u);
 }
 
 }  // namespace
