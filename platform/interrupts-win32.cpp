@@ -3,9 +3,9 @@
 // control handler takes every such event: Ctrl-C and Ctrl-Break are noted
 // and answered as handled; for the others, after which Windows ends the
 // process once the handler returns (or a few seconds have passed), the
-// handler waits for the last deferral to end, within that time. When the
-// last deferral ends after an event came, the program ends as Windows'
-// own handler ends it. The handler is only added and removed: whether
+// handler waits for the last deferral to end, within that time, and past
+// it ends the program itself. When the last deferral ends after an event
+// came, the program ends as Windows' own handler ends it. The handler is only added and removed: whether
 // Ctrl-C is ignored, as a parent may have set it for this process, is
 // never changed, and an ignored Ctrl-C never reaches the handler.
 //
@@ -30,6 +30,10 @@ constexpr auto kHoldAtClose = std::chrono::milliseconds(4000);
 /// The exit status Windows' own handler ends a process with.
 constexpr UINT kInterruptedStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
+/// Serialises adding and removing the handler; never taken by the handler,
+/// which the system may call holding its own lock on its list of handlers,
+/// the lock that adding and removing take.
+std::mutex registration;
 std::mutex guard;
 std::condition_variable released;
 int deferrals = 0;      ///< Under `guard`.
@@ -40,27 +44,39 @@ BOOL WINAPI HoldBack(DWORD event) {
   if (deferrals == 0) return FALSE;  // Not deferred now: as if we were not here.
   interrupted = true;
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-  // The end of the deferral ends the process; this thread goes with it.
+  // The end of the deferral ends the process (this thread goes with it);
+  // past the time allowed, this thread ends it as Windows' handler would.
   released.wait_for(lock, kHoldAtClose, [] { return deferrals == 0; });
-  return FALSE;
+  lock.unlock();
+  ::ExitProcess(kInterruptedStatus);
 }
 
 }  // namespace
 
 DeferredInterrupts::DeferredInterrupts() {
-  const std::lock_guard<std::mutex> lock(guard);
-  if (deferrals++ == 0) ::SetConsoleCtrlHandler(HoldBack, TRUE);
+  const std::lock_guard<std::mutex> serialised(registration);
+  bool first = false;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    first = deferrals++ == 0;
+  }
+  if (first) ::SetConsoleCtrlHandler(HoldBack, TRUE);
 }
 
 DeferredInterrupts::~DeferredInterrupts() {
-  std::unique_lock<std::mutex> lock(guard);
-  if (--deferrals != 0) return;
-  ::SetConsoleCtrlHandler(HoldBack, FALSE);
-  if (!interrupted) return;
-  lock.unlock();
+  const std::lock_guard<std::mutex> serialised(registration);
+  bool came = false;
+  {
+    const std::lock_guard<std::mutex> lock(guard);
+    if (--deferrals != 0) return;
+    came = interrupted;
+  }
   // The event that came takes effect now, as the default handler would
-  // have made it take effect then.
-  ::ExitProcess(kInterruptedStatus);
+  // have made it take effect then. A handler still waiting for the end
+  // holds the system's lock that removing the handler takes, so the
+  // handler stays for the little time left.
+  if (came) ::ExitProcess(kInterruptedStatus);
+  ::SetConsoleCtrlHandler(HoldBack, FALSE);
 }
 
 }  // namespace quillane

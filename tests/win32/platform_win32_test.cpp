@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -666,11 +669,24 @@ TEST(Win32LongPaths, AnImageWhosePathIsLongerThan260CharactersIsBackedUpAndPatch
 namespace quillane {
 namespace {
 
-// Console interrupts, sent with GenerateConsoleCtrlEvent to a child in a
-// process group of its own: this same program, running only the test below,
-// which holds a deferral (or none) while it waits for the interrupt.
+// Console interrupts sent to a child: this same program, running only the
+// test below, which holds a deferral (or none) while the event comes.
+//
+// Ctrl-C goes through the console with GenerateConsoleCtrlEvent to the
+// process group the test shares with the child (a new group would ignore
+// it), so it needs a console: under Wine, one started from a terminal
+// (scripts/test-win32's "interrupts" step runs these tests in a
+// pseudo-terminal). Ctrl-Break goes to a group of the child's own; where the
+// console can't send it (Wine sends only Ctrl-C), and for the closing of
+// the console, logoff and shutdown, which no program can send, the event is
+// delivered as the console itself delivers one: a thread started in the
+// child at the system's CtrlRoutine, which calls its handlers in turn.
 
 constexpr wchar_t kChildVariable[] = L"QUILLANE_INTERRUPT_CHILD";
+constexpr wchar_t kDeferredVariable[] = L"QUILLANE_INTERRUPT_DEFERRED";
+constexpr wchar_t kHoldVariable[] = L"QUILLANE_INTERRUPT_HOLD_MS";
+constexpr wchar_t kAgainVariable[] = L"QUILLANE_INTERRUPT_AGAIN";
+constexpr wchar_t kOwnGroupVariable[] = L"QUILLANE_INTERRUPT_OWN_GROUP";
 
 std::string Variable(const wchar_t* name) {
   wchar_t value[1024];
@@ -686,81 +702,235 @@ bool WaitForFile(const std::string& path, int ms) {
   return false;
 }
 
-/// In the child: "<marker>.ready" made, the interrupt awaited, "<marker>.held"
-/// made, then the deferral (if any) ends and "<marker>.after" is made.
+/// The routine the console starts a thread at to deliver an event.
+LPTHREAD_START_ROUTINE CtrlRoutine() {
+  for (const wchar_t* module : {L"kernelbase.dll", L"kernel32.dll"}) {
+    if (const HMODULE loaded = ::GetModuleHandleW(module)) {
+      if (FARPROC routine = ::GetProcAddress(loaded, "CtrlRoutine")) {
+        return reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine));
+      }
+    }
+  }
+  return nullptr;
+}
+
+/// In the child: without a deferral, one made and ended first (its handler
+/// added and removed); where CtrlRoutine is here written to
+/// "<marker>.routine", then "<marker>.ready" made; the event awaited ("<marker>.sent"), the deferral (if any) held
+/// on for QUILLANE_INTERRUPT_HOLD_MS (500 ms unless told), "<marker>.held"
+/// made, the deferral ended, "<marker>.after" made. When asked, then
+/// "<marker>.free" made, a second event awaited ("<marker>.sent2"), and
+/// after 500 ms "<marker>.end" made.
 TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
   const std::string marker = Variable(kChildVariable);
   if (marker.empty()) GTEST_SKIP() << "only run as the child of the interrupt tests";
-  const bool deferred = Variable(L"QUILLANE_INTERRUPT_DEFERRED") == "1";
+  const bool deferred = Variable(kDeferredVariable) == "1";
+  const std::string hold = Variable(kHoldVariable);
+  // A group of its own starts with Ctrl-C ignored, which Wine takes for
+  // every event; the child takes it back, as a program in a group of its
+  // own does to see Ctrl-C.
+  if (Variable(kOwnGroupVariable) == "1") ::SetConsoleCtrlHandler(nullptr, FALSE);
+  if (!deferred) DeferredInterrupts{};
   {
     std::unique_ptr<DeferredInterrupts> deferral;
     if (deferred) deferral = std::make_unique<DeferredInterrupts>();
+    const std::string routine =
+        std::to_string(reinterpret_cast<std::uintptr_t>(reinterpret_cast<void*>(CtrlRoutine())));
+    test::WriteAll(marker + ".routine", Bytes(routine.begin(), routine.end()));
     test::WriteAll(marker + ".ready", {});
     ASSERT_TRUE(WaitForFile(marker + ".sent", 30000));
-    ::Sleep(500);  // The handler's thread has long run by now.
+    ::Sleep(hold.empty() ? 500 : std::stoi(hold));  // The handler's thread has long run by then.
     test::WriteAll(marker + ".held", {});
   }
   test::WriteAll(marker + ".after", {});
+  if (Variable(kAgainVariable) == "1") {
+    test::WriteAll(marker + ".free", {});
+    ASSERT_TRUE(WaitForFile(marker + ".sent2", 30000));
+    ::Sleep(500);
+    test::WriteAll(marker + ".end", {});
+  }
 }
 
+/// What the child does; see the test above.
+struct ChildSetup {
+  bool deferred = false;
+  int holdMs = 0;  ///< 0: 500 ms.
+  bool again = false;  ///< A second event is sent once the deferral ended.
+};
+
 struct ChildEnd {
-  bool sent = false;   ///< The event could be sent: the program has a console.
+  bool sent = false;   ///< The event could be sent.
   DWORD status = 0;
   bool held = false;   ///< It lived on after the interrupt came.
   bool after = false;  ///< It lived on after its deferral ended.
+  bool end = false;    ///< It lived on after the second event.
 };
 
-/// Starts the child in a process group of its own, sends it `event` once it
-/// is ready, and tells how it ended.
-ChildEnd InterruptChild(const TempDir& dir, bool deferred, DWORD event) {
+/// Ctrl-C answered as handled in this process while one lives: the tests
+/// send Ctrl-C to the group they share with the child.
+class CtrlCHandledHere {
+ public:
+  CtrlCHandledHere() { ::SetConsoleCtrlHandler(Handled, TRUE); }
+  ~CtrlCHandledHere() { ::SetConsoleCtrlHandler(Handled, FALSE); }
+  CtrlCHandledHere(const CtrlCHandledHere&) = delete;
+  CtrlCHandledHere& operator=(const CtrlCHandledHere&) = delete;
+
+ private:
+  static BOOL WINAPI Handled(DWORD event) { return event == CTRL_C_EVENT; }
+};
+
+/// Sends `event` to the child: through the console where it can, else as
+/// the console delivers it, at `routine` in the child.
+bool SendEvent(DWORD event, const PROCESS_INFORMATION& child, std::uintptr_t routine) {
+  if (event == CTRL_C_EVENT) return ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+  if (event == CTRL_BREAK_EVENT && ::GenerateConsoleCtrlEvent(event, child.dwProcessId)) {
+    return true;
+  }
+  if (routine == 0) {
+    ADD_FAILURE() << "no CtrlRoutine in the child";
+    return false;
+  }
+  const HANDLE thread = ::CreateRemoteThread(
+      child.hProcess, nullptr, 0,
+      reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void*>(routine)),
+      reinterpret_cast<void*>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+  if (thread == nullptr) {
+    ADD_FAILURE() << "no thread in the child: " << win32::ErrorText(::GetLastError());
+    return false;
+  }
+  ::CloseHandle(thread);
+  return true;
+}
+
+/// Starts the child (Ctrl-Break: in a group of its own; the other events:
+/// in this process's group), sends it `event` once it is ready (and once more
+/// when it asks for it), and tells how it ended.
+ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event) {
   const std::string marker = dir.File("child");
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = L"\"" + std::wstring(self) +
                          L"\" --gtest_filter=Win32InterruptChild.HoldsADeferralWhileTheInterruptComes";
   ::SetEnvironmentVariableW(kChildVariable, win32::Widen(marker).c_str());
-  ::SetEnvironmentVariableW(L"QUILLANE_INTERRUPT_DEFERRED", deferred ? L"1" : L"0");
+  ::SetEnvironmentVariableW(kDeferredVariable, setup.deferred ? L"1" : L"0");
+  ::SetEnvironmentVariableW(kHoldVariable,
+                            setup.holdMs ? std::to_wstring(setup.holdMs).c_str() : nullptr);
+  ::SetEnvironmentVariableW(kAgainVariable, setup.again ? L"1" : nullptr);
+  // Ctrl-Break goes to a group of the child's own; Ctrl-C can't, and the
+  // other events need no group.
+  const bool ownGroup = event == CTRL_BREAK_EVENT;
+  ::SetEnvironmentVariableW(kOwnGroupVariable, ownGroup ? L"1" : nullptr);
+  std::optional<CtrlCHandledHere> handledHere;
+  if (event == CTRL_C_EVENT) handledHere.emplace();
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child{};
-  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE,
-                                        CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                                        &child);
-  ::SetEnvironmentVariableW(kChildVariable, nullptr);
-  ::SetEnvironmentVariableW(L"QUILLANE_INTERRUPT_DEFERRED", nullptr);
+  const DWORD flags = ownGroup ? CREATE_NEW_PROCESS_GROUP : 0;
+  const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, flags,
+                                        nullptr, nullptr, &startup, &child);
+  for (const wchar_t* name :
+       {kChildVariable, kDeferredVariable, kHoldVariable, kAgainVariable, kOwnGroupVariable}) {
+    ::SetEnvironmentVariableW(name, nullptr);
+  }
   ChildEnd end;
   if (!started) {
     ADD_FAILURE() << "the child did not start: " << win32::ErrorText(::GetLastError());
     return end;
   }
   EXPECT_TRUE(WaitForFile(marker + ".ready", 30000));
-  // Without a console (as under Wine started from no terminal) no event
-  // can be sent; the child then just runs to its end.
-  end.sent = ::GenerateConsoleCtrlEvent(event, child.dwProcessId) != 0;
+  const Bytes text = test::ReadAll(marker + ".routine");
+  const std::uintptr_t routine =
+      text.empty() ? 0 : std::stoull(std::string(text.begin(), text.end()));
+  // Without a console (as under Wine started from no terminal) Ctrl-C can't
+  // be sent; the child then just runs to its end.
+  end.sent = SendEvent(event, child, routine);
   test::WriteAll(marker + ".sent", {});
+  if (setup.again && WaitForFile(marker + ".free", 30000)) {
+    if (end.sent) {
+      EXPECT_TRUE(SendEvent(event, child, routine));
+    }
+    test::WriteAll(marker + ".sent2", {});
+  }
   EXPECT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
   ::GetExitCodeProcess(child.hProcess, &end.status);
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   end.held = RealFileSystem().FileExists(marker + ".held");
   end.after = RealFileSystem().FileExists(marker + ".after");
+  end.end = RealFileSystem().FileExists(marker + ".end");
   return end;
 }
 
 constexpr DWORD kControlCExit = 0xC000013A;
 
-TEST(Win32Interrupts, CtrlBreakEndsTheProgramAtOnceWhenNothingIsDeferred) {
+/// The status the system's own handler ends a process with: Windows'
+/// STATUS_CONTROL_C_EXIT; Wine's (8) is 0.
+DWORD DefaultEndStatus() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll && ::GetProcAddress(ntdll, "wine_get_version") ? 0 : kControlCExit;
+}
+
+struct EventCase {
+  const char* name;
+  DWORD event;
+};
+
+/// The events that reach the child without a console too.
+constexpr EventCase kEvents[] = {{"Ctrl-Break", CTRL_BREAK_EVENT},
+                                 {"closing the console", CTRL_CLOSE_EVENT},
+                                 {"logoff", CTRL_LOGOFF_EVENT},
+                                 {"shutdown", CTRL_SHUTDOWN_EVENT}};
+
+TEST(Win32Interrupts, AnEventEndsTheProgramAtOnceWhenNothingIsDeferred) {
+  for (const EventCase& event : kEvents) {
+    SCOPED_TRACE(event.name);
+    TempDir dir;
+    const ChildEnd end = InterruptChild(dir, {}, event.event);
+    ASSERT_TRUE(end.sent);
+    EXPECT_EQ(end.status, DefaultEndStatus());
+    EXPECT_FALSE(end.held);
+  }
+}
+
+TEST(Win32Interrupts, AnEventWaitsForTheDeferralThenEndsTheProgram) {
+  for (const EventCase& event : kEvents) {
+    SCOPED_TRACE(event.name);
+    TempDir dir;
+    const ChildEnd end = InterruptChild(dir, {.deferred = true}, event.event);
+    ASSERT_TRUE(end.sent);
+    EXPECT_TRUE(end.held) << "ended while deferred";
+    EXPECT_FALSE(end.after) << "went on after the deferral";
+    EXPECT_EQ(end.status, kControlCExit);
+  }
+}
+
+/// Windows ends the process a few seconds after a close, logoff or shutdown
+/// came, whatever its handler does: a copy unfinished by then is left, and
+/// the program ends as Windows' own handler would have ended it.
+TEST(Win32Interrupts, AClosingConsoleWaitsOnlyAFewSecondsForTheDeferral) {
+  for (const EventCase& event : kEvents) {
+    if (event.event == CTRL_BREAK_EVENT) continue;
+    SCOPED_TRACE(event.name);
+    TempDir dir;
+    const ChildEnd end = InterruptChild(dir, {.deferred = true, .holdMs = 10000}, event.event);
+    ASSERT_TRUE(end.sent);
+    EXPECT_FALSE(end.held) << "outlived the time Windows allows";
+    EXPECT_EQ(end.status, kControlCExit);
+  }
+}
+
+TEST(Win32Interrupts, CtrlCEndsTheProgramAtOnceWhenNothingIsDeferred) {
   TempDir dir;
-  const ChildEnd end = InterruptChild(dir, false, CTRL_BREAK_EVENT);
-  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
-  EXPECT_EQ(end.status, kControlCExit);
+  const ChildEnd end = InterruptChild(dir, {}, CTRL_C_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-C through";
+  EXPECT_EQ(end.status, DefaultEndStatus());
   EXPECT_FALSE(end.held);
 }
 
-TEST(Win32Interrupts, CtrlBreakWaitsForTheDeferralThenEndsTheProgram) {
+TEST(Win32Interrupts, CtrlCWaitsForTheDeferralThenEndsTheProgram) {
   TempDir dir;
-  const ChildEnd end = InterruptChild(dir, true, CTRL_BREAK_EVENT);
-  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-Break through";
+  const ChildEnd end = InterruptChild(dir, {.deferred = true}, CTRL_C_EVENT);
+  if (!end.sent) GTEST_SKIP() << "no console to send Ctrl-C through";
   EXPECT_TRUE(end.held) << "ended while deferred";
   EXPECT_FALSE(end.after) << "went on after the deferral";
   EXPECT_EQ(end.status, kControlCExit);
