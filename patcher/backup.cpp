@@ -43,8 +43,7 @@ TemporaryCopy::~TemporaryCopy() {
 }
 
 void TemporaryCopy::MoveTo(const std::string& dest) {
-  temp_.file.reset();
-  files_.Replace(temp_.path, dest);
+  files_.MoveIntoPlace(temp_, dest);
   moved_ = true;
   folder_->CommitToDisk();
 }

@@ -41,16 +41,14 @@ class TemporaryCopy {
   /// Where the copy lies.
   const std::string& Path() const { return temp_.path; }
 
-  /// The copy, open, until TakeFile() or MoveTo().
+  /// The copy, open until MoveTo(): whoever writes it further writes
+  /// through this, so that it is never opened again by name.
   File& Open() { return *temp_.file; }
 
-  /// Hands the open copy to whoever writes it further, so that it is never
-  /// opened again by name. It is still moved or removed by this.
-  std::unique_ptr<File> TakeFile() { return std::move(temp_.file); }
-
-  /// Closes the copy if still held, moves it over `dest`, replacing any
-  /// file of that name, and puts the new name on the disk. Throws "Cannot
-  /// create file <dest>: <reason>" or "Cannot write file <dest>: <reason>".
+  /// Moves the copy over `dest`, replacing any file of that name, and puts
+  /// the new name, with the copy's size and data, on the disk. Throws
+  /// "Cannot create file <dest>: <reason>" or "Cannot write file <dest>:
+  /// <reason>".
   void MoveTo(const std::string& dest);
 
  private:

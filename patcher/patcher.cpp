@@ -6,11 +6,17 @@ namespace quillane {
 
 TPatcher::TPatcher(std::unique_ptr<File> Stream, const std::string& FileName,
                    const PatchSet& patches, std::int64_t OffsetShift)
+    : TPatcher(*Stream, FileName, patches, OffsetShift) {
+  FOwned = std::move(Stream);
+}
+
+TPatcher::TPatcher(File& Stream, const std::string& FileName, const PatchSet& patches,
+                   std::int64_t OffsetShift)
     : FPatches(patches),
       FOffsetShift(OffsetShift),
       FFileName(FileName),
-      FStream(std::move(Stream)),
-      FStartSize(FStream->Size()) {}
+      FStream(&Stream),
+      FStartSize(Stream.Size()) {}
 
 void TPatcher::ApplyPatch(const std::string& Name) {
   const ParsedPatch& patch = FPatches.Patch(Name);

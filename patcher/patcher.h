@@ -27,6 +27,11 @@ class TPatcher {
   TPatcher(std::unique_ptr<File> Stream, const std::string& FileName, const PatchSet& patches,
            std::int64_t OffsetShift = 0);
 
+  /// The same over an open file that the caller keeps, open past the
+  /// patcher, as a temporary copy is kept until it is moved into place.
+  TPatcher(File& Stream, const std::string& FileName, const PatchSet& patches,
+           std::int64_t OffsetShift = 0);
+
   /// Writes the records of the set's patch `Name` in patch order, each in
   /// chunks of at most kChunkSize bytes, one positioned write a chunk.
   /// Throws, before writing anything, the error the patch's loading threw,
@@ -51,7 +56,8 @@ class TPatcher {
   const PatchSet& FPatches;
   std::int64_t FOffsetShift;
   std::string FFileName;
-  std::unique_ptr<File> FStream;
+  std::unique_ptr<File> FOwned;  ///< The target, when the patcher keeps it.
+  File* FStream;
   std::uint64_t FStartSize;  ///< The target's size when the patcher took it.
   bool FWritten = false;     ///< Something was written since the patcher took it.
   bool FGrowing = false;     ///< A write has reached past FStartSize.

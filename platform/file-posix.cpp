@@ -94,6 +94,14 @@ class PosixFile : public File {
     return ::fstat(fd_, &st) == 0 ? static_cast<std::uint32_t>(st.st_mode & 0777) : 0666;
   }
 
+  /// Pushes the file's data and all that the system keeps about it,
+  /// where it lies included, to the disk; errors name `name`.
+  void CommitEverythingToDisk(const std::string& name) {
+    if (::fsync(fd_) != 0) {
+      throw Exception("Cannot write file " + name + ": " + std::strerror(errno));
+    }
+  }
+
   std::unique_ptr<HeldBytes> MapStart(std::uint64_t size) override {
     const std::uint64_t length = std::min(size, Size());
     if (length == 0 || length > SIZE_MAX) return nullptr;
@@ -190,6 +198,17 @@ class PosixFileSystem : public FileSystem {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
       throw Exception("Cannot create file " + to + ": " + std::strerror(errno));
     }
+  }
+
+  void MoveIntoPlace(TempFile& temp, const std::string& to) override {
+    auto* moved = dynamic_cast<PosixFile*>(temp.file.get());
+    if (moved == nullptr) return FileSystem::MoveIntoPlace(temp, to);
+    Replace(temp.path, to);
+    // Linux's FAT writes the new name's entry without the file's first
+    // cluster and size, which only the file's own write-back puts there: a
+    // power cut after the folder's flush alone would leave an empty file.
+    moved->CommitEverythingToDisk(to);
+    temp.file.reset();
   }
 
   void Remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }

@@ -111,6 +111,19 @@ class FileSystem {
   /// create file <to>: <reason>".
   virtual void Replace(const std::string& from, const std::string& to) = 0;
 
+  /// Moves the temporary file `temp`, whose data are on the disk, over
+  /// `to` as Replace() does, and closes it. Where a file system keeps a
+  /// file's size and place in the entry of its name (FAT), the entry the
+  /// move makes holds them only once the moved file itself is written back;
+  /// this writes it back, so that once the folder of `to` is flushed the
+  /// new name is on the disk with the file's data. By default the file is
+  /// closed and then moved. Throws as Replace() does, or "Cannot write
+  /// file <to>: <reason>".
+  virtual void MoveIntoPlace(TempFile& temp, const std::string& to) {
+    temp.file.reset();
+    Replace(temp.path, to);
+  }
+
   /// Removes a file, ignoring failure.
   virtual void Remove(const std::string& path) noexcept = 0;
 

@@ -5,9 +5,10 @@
 // process once the handler returns (or a few seconds have passed), the
 // handler waits for the last deferral to end, within that time, and past
 // it ends the program itself. When the last deferral ends after an event
-// came, the program ends as Windows' own handler ends it. The handler is only added and removed: whether
-// Ctrl-C is ignored, as a parent may have set it for this process, is
-// never changed, and an ignored Ctrl-C never reaches the handler.
+// came, the program ends as Windows' own handler ends it. The handler is
+// only added and removed: whether Ctrl-C is ignored, as a parent may have
+// set it for this process, is never changed, and an ignored Ctrl-C never
+// reaches the handler.
 //
 // A process has one list of console control handlers, so what the handler
 // needs is kept here, once for the process.

@@ -67,7 +67,7 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
   {
     TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
     {
-      TPatcher patcher(copy.TakeFile(), state.OutputName, set, OffsetShift(layout));
+      TPatcher patcher(copy.Open(), state.OutputName, set, OffsetShift(layout));
       ApplyAll(patcher, state);
       patcher.CommitToDisk();
     }

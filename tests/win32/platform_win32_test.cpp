@@ -685,7 +685,6 @@ namespace {
 constexpr wchar_t kChildVariable[] = L"QUILLANE_INTERRUPT_CHILD";
 constexpr wchar_t kDeferredVariable[] = L"QUILLANE_INTERRUPT_DEFERRED";
 constexpr wchar_t kHoldVariable[] = L"QUILLANE_INTERRUPT_HOLD_MS";
-constexpr wchar_t kAgainVariable[] = L"QUILLANE_INTERRUPT_AGAIN";
 constexpr wchar_t kOwnGroupVariable[] = L"QUILLANE_INTERRUPT_OWN_GROUP";
 
 std::string Variable(const wchar_t* name) {
@@ -718,9 +717,7 @@ LPTHREAD_START_ROUTINE CtrlRoutine() {
 /// added and removed); where CtrlRoutine is here written to
 /// "<marker>.routine", then "<marker>.ready" made; the event awaited ("<marker>.sent"), the deferral (if any) held
 /// on for QUILLANE_INTERRUPT_HOLD_MS (500 ms unless told), "<marker>.held"
-/// made, the deferral ended, "<marker>.after" made. When asked, then
-/// "<marker>.free" made, a second event awaited ("<marker>.sent2"), and
-/// after 500 ms "<marker>.end" made.
+/// made, the deferral ended, "<marker>.after" made.
 TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
   const std::string marker = Variable(kChildVariable);
   if (marker.empty()) GTEST_SKIP() << "only run as the child of the interrupt tests";
@@ -743,19 +740,12 @@ TEST(Win32InterruptChild, HoldsADeferralWhileTheInterruptComes) {
     test::WriteAll(marker + ".held", {});
   }
   test::WriteAll(marker + ".after", {});
-  if (Variable(kAgainVariable) == "1") {
-    test::WriteAll(marker + ".free", {});
-    ASSERT_TRUE(WaitForFile(marker + ".sent2", 30000));
-    ::Sleep(500);
-    test::WriteAll(marker + ".end", {});
-  }
 }
 
 /// What the child does; see the test above.
 struct ChildSetup {
   bool deferred = false;
   int holdMs = 0;  ///< 0: 500 ms.
-  bool again = false;  ///< A second event is sent once the deferral ended.
 };
 
 struct ChildEnd {
@@ -763,7 +753,6 @@ struct ChildEnd {
   DWORD status = 0;
   bool held = false;   ///< It lived on after the interrupt came.
   bool after = false;  ///< It lived on after its deferral ended.
-  bool end = false;    ///< It lived on after the second event.
 };
 
 /// Ctrl-C answered as handled in this process while one lives: the tests
@@ -803,8 +792,8 @@ bool SendEvent(DWORD event, const PROCESS_INFORMATION& child, std::uintptr_t rou
 }
 
 /// Starts the child (Ctrl-Break: in a group of its own; the other events:
-/// in this process's group), sends it `event` once it is ready (and once more
-/// when it asks for it), and tells how it ended.
+/// in this process's group), sends it `event` once it is ready, and tells
+/// how it ended.
 ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event) {
   const std::string marker = dir.File("child");
   wchar_t self[MAX_PATH];
@@ -815,7 +804,6 @@ ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event
   ::SetEnvironmentVariableW(kDeferredVariable, setup.deferred ? L"1" : L"0");
   ::SetEnvironmentVariableW(kHoldVariable,
                             setup.holdMs ? std::to_wstring(setup.holdMs).c_str() : nullptr);
-  ::SetEnvironmentVariableW(kAgainVariable, setup.again ? L"1" : nullptr);
   // Ctrl-Break goes to a group of the child's own; Ctrl-C can't, and the
   // other events need no group.
   const bool ownGroup = event == CTRL_BREAK_EVENT;
@@ -829,7 +817,7 @@ ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event
   const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, flags,
                                         nullptr, nullptr, &startup, &child);
   for (const wchar_t* name :
-       {kChildVariable, kDeferredVariable, kHoldVariable, kAgainVariable, kOwnGroupVariable}) {
+       {kChildVariable, kDeferredVariable, kHoldVariable, kOwnGroupVariable}) {
     ::SetEnvironmentVariableW(name, nullptr);
   }
   ChildEnd end;
@@ -845,19 +833,12 @@ ChildEnd InterruptChild(const TempDir& dir, const ChildSetup& setup, DWORD event
   // be sent; the child then just runs to its end.
   end.sent = SendEvent(event, child, routine);
   test::WriteAll(marker + ".sent", {});
-  if (setup.again && WaitForFile(marker + ".free", 30000)) {
-    if (end.sent) {
-      EXPECT_TRUE(SendEvent(event, child, routine));
-    }
-    test::WriteAll(marker + ".sent2", {});
-  }
   EXPECT_EQ(::WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
   ::GetExitCodeProcess(child.hProcess, &end.status);
   ::CloseHandle(child.hThread);
   ::CloseHandle(child.hProcess);
   end.held = RealFileSystem().FileExists(marker + ".held");
   end.after = RealFileSystem().FileExists(marker + ".after");
-  end.end = RealFileSystem().FileExists(marker + ".end");
   return end;
 }
 
