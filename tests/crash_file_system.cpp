@@ -28,6 +28,9 @@ struct CrashFileSystem::Node {
   /// Where writes since the last push ended, past the size pushed.
   std::set<std::uint64_t> writeEnds;
   std::size_t writes = 0;
+  /// The name the file was last moved to, while the entry of that name has
+  /// not had the file's size and data written into it (its push since).
+  std::string movedToAwaitingEntry;
   bool exclusive = false;
   int shared = 0;
 
@@ -44,6 +47,7 @@ struct CrashFileSystem::Node {
   }
 
   void Pushed() {
+    movedToAwaitingEntry.clear();
     durable = seen;
     versions.clear();
     writeEnds.clear();
@@ -307,8 +311,15 @@ void CrashFileSystem::Replace(const std::string& from, const std::string& to) {
     throw std::logic_error("a move between folders is not modelled: " + from + " to " + to);
   }
   NameOperation("move to", to);
+  names_.at(from)->movedToAwaitingEntry = to;
   Record(FolderOf(to), {NameChange::Move, from, to, nullptr});
   NotifyOperationDone();
+}
+
+void CrashFileSystem::MoveIntoPlace(TempFile& temp, const std::string& to) {
+  Replace(temp.path, to);
+  temp.file->CommitToDisk();
+  temp.file.reset();
 }
 
 namespace {
@@ -443,6 +454,10 @@ Disk CrashFileSystem::StateOf(const Names& names, const ContentAfterCut& content
   Disk disk;
   std::map<const Node*, PagedBytes> made;  // One content per file, whatever its names.
   for (const auto& [name, node] : names) {
+    if (name == node->movedToAwaitingEntry) {
+      disk[name] = PagedBytes();  // The entry the move made, still empty.
+      continue;
+    }
     auto found = made.find(node.get());
     if (found == made.end()) found = made.emplace(node.get(), content(*node)).first;
     disk[name] = found->second;

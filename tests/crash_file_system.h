@@ -10,7 +10,11 @@
 //     file had no bytes before;
 //   - a name made, moved or removed is kept only once its folder is
 //     flushed; each folder keeps its unflushed names in the order they were
-//     made (any first few of them), whatever another folder keeps.
+//     made (any first few of them), whatever another folder keeps;
+//   - the name a move makes holds the moved file's size and data only once
+//     the file is pushed to the disk after the move; until then it holds an
+//     empty file (as Linux's FAT keeps a file's size and first cluster in
+//     its name's entry, which the file's own write-back fills in).
 // It can cut the power after any number of operations that change the
 // disk: writes, pushes to the disk, creations, moves, removals, folder
 // flushes.
@@ -90,6 +94,9 @@ class CrashFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
   void Replace(const std::string& from, const std::string& to) override;
+  /// The move, then the moved file pushed to the disk through its handle,
+  /// as the POSIX layer makes it; two operations of the count.
+  void MoveIntoPlace(TempFile& temp, const std::string& to) override;
   /// Flushes the folder of `path`: the names made, moved or removed there
   /// so far are on the disk, one operation of the count.
   void SyncFolderOf(const std::string& path);

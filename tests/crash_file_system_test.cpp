@@ -91,6 +91,27 @@ TEST(CrashFileSystemTest, AFlushKeepsOnlyItsOwnFoldersNames) {
   EXPECT_EQ(files.StateKeepingNothingUnflushed().count("a/x"), 1u);
 }
 
+TEST(CrashFileSystemTest, AMovedNameHoldsTheFileOnlyOnceTheFileIsPushedAfterTheMove) {
+  const Bytes data = Filled(5000, 7);
+  for (const bool pushedAfter : {false, true}) {
+    CrashFileSystem files(DiskOf({{"x", Filled(100, 1)}}));
+    TempFile temp = files.CreateTemporaryBeside("x", 0644);
+    temp.file->Write(data);
+    temp.file->CommitToDisk();
+    if (pushedAfter) {
+      files.MoveIntoPlace(temp, "x");
+    } else {
+      temp.file.reset();
+      files.Replace(temp.path, "x");
+    }
+    files.SyncFolderOf("x");
+    // As FAT leaves it: the folder's flush alone puts an empty entry there.
+    EXPECT_EQ(files.StateKeepingNothingUnflushed().at("x").ToBytes(),
+              pushedAfter ? data : Bytes())
+        << pushedAfter;
+  }
+}
+
 TEST(CrashFileSystemTest, EachPageIsLostAloneAndKeptAloneWithoutDrawing) {
   CrashFileSystem files(DiskOf({{"a", Filled(3 * 4096, 0)}}));
   std::unique_ptr<File> file = files.OpenReadWrite("a");
