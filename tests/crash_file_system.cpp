@@ -31,6 +31,9 @@ struct CrashFileSystem::Node {
   /// The name the file was last moved to, while the entry of that name has
   /// not had the file's size and data written into it (its push since).
   std::string movedToAwaitingEntry;
+  /// That name's folder was flushed before the file was pushed: the flush
+  /// wrote the entry as it stood, empty.
+  bool emptyEntryFlushed = false;
   bool exclusive = false;
   int shared = 0;
 
@@ -48,6 +51,7 @@ struct CrashFileSystem::Node {
 
   void Pushed() {
     movedToAwaitingEntry.clear();
+    emptyEntryFlushed = false;
     durable = seen;
     versions.clear();
     writeEnds.clear();
@@ -344,7 +348,12 @@ std::unique_ptr<Folder> CrashFileSystem::OpenFolderOf(const std::string& path) {
 void CrashFileSystem::FlushFolder(const std::string& folder) {
   auto found = pending_.find(folder);
   if (found == pending_.end()) return;
-  for (const NameChange& change : found->second) ApplyChange(durableNames_, change);
+  for (const NameChange& change : found->second) {
+    ApplyChange(durableNames_, change);
+    if (change.kind != NameChange::Move) continue;
+    Node& moved = *durableNames_.at(change.to);
+    if (moved.movedToAwaitingEntry == change.to) moved.emptyEntryFlushed = true;
+  }
   pending_.erase(found);
 }
 
@@ -454,7 +463,7 @@ Disk CrashFileSystem::StateOf(const Names& names, const ContentAfterCut& content
   Disk disk;
   std::map<const Node*, PagedBytes> made;  // One content per file, whatever its names.
   for (const auto& [name, node] : names) {
-    if (name == node->movedToAwaitingEntry) {
+    if (node->emptyEntryFlushed && name == node->movedToAwaitingEntry) {
       disk[name] = PagedBytes();  // The entry the move made, still empty.
       continue;
     }

@@ -11,10 +11,12 @@
 //   - a name made, moved or removed is kept only once its folder is
 //     flushed; each folder keeps its unflushed names in the order they were
 //     made (any first few of them), whatever another folder keeps;
-//   - the name a move makes holds the moved file's size and data only once
-//     the file is pushed to the disk after the move; until then it holds an
-//     empty file (as Linux's FAT keeps a file's size and first cluster in
-//     its name's entry, which the file's own write-back fills in).
+//   - a name a move makes, put on the disk by its folder's flush before the
+//     moved file is pushed to the disk again, holds an empty file until that
+//     push (as Linux's FAT keeps a file's size and first cluster in its
+//     name's entry, which only the file's own write-back fills in). The
+//     instant between the move and that push, when the entry may reach the
+//     disk by itself, is left out: no order of a move can close it on FAT.
 // It can cut the power after any number of operations that change the
 // disk: writes, pushes to the disk, creations, moves, removals, folder
 // flushes.
