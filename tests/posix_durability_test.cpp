@@ -17,8 +17,10 @@ namespace {
 /// quillane-cli with `args` in `dir` (the stand-in image as ff6.smc), with
 /// the files the flushes name.
 std::vector<std::string> Trace(const test::TempDir& dir, const std::string& args) {
+  // LeakSanitizer, where the build has it, can't run under ptrace.
   const std::string command =
-      "cd '" + dir.path().string() + "' && strace -y -o .trace " +
+      "cd '" + dir.path().string() + "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " +
+      "strace -y -o .trace " +
       "-e trace=fsync,fdatasync,rename,renameat,renameat2,write '" + QUILLANE_CLI_PATH + "' " +
       args + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
