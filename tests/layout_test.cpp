@@ -39,6 +39,12 @@ TEST(Layout, TheSizeTellsAtWholeBanksAndAtWholeBanksAndAHeader) {
   EXPECT_EQ(OffsetShift(Layout::CopierHeader), 0);
 }
 
+#ifdef _WIN32
+constexpr bool kSystemMaps = false;
+#else
+constexpr bool kSystemMaps = true;
+#endif
+
 TEST(Layout, ThePatchReachIsTheFilesStartWhetherMappedOrRead) {
   test::TempDir dir;
   const std::string path = dir.File("image.smc");
@@ -47,10 +53,11 @@ TEST(Layout, ThePatchReachIsTheFilesStartWhetherMappedOrRead) {
     const Bytes bytes = test::Pattern(size, 11);
     WriteAll(path, bytes);
     const Bytes start(bytes.begin(), bytes.begin() + std::min<std::size_t>(size, kPatchReach));
-    // The real file maps it; the recording file system's file only reads.
+    // The real file maps it where the system's layer maps files (the
+    // Windows layer reads); the recording file system's file only reads.
     {
       std::unique_ptr<File> real = RealFileSystem().OpenShared(path);
-      EXPECT_EQ(real->MapStart(kPatchReach) != nullptr, size > 0) << size;
+      EXPECT_EQ(real->MapStart(kPatchReach) != nullptr, kSystemMaps && size > 0) << size;
       const std::unique_ptr<HeldBytes> held = ReadPatchReach(*real);
       EXPECT_EQ(Bytes(held->Bytes().begin(), held->Bytes().end()), start) << size << " mapped";
     }
