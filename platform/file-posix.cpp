@@ -20,7 +20,6 @@
 namespace quillane {
 namespace {
 
-/// Owns a file descriptor.
 /// A file's start mapped for reading, unmapped when dropped.
 class MappedBytes : public HeldBytes {
  public:
@@ -37,6 +36,7 @@ class MappedBytes : public HeldBytes {
   std::size_t size_;
 };
 
+/// Owns a file descriptor.
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
