@@ -16,11 +16,17 @@
 echo "-- Console interrupts in a terminal, on the $QUILLANE_WINE_ARCH build"
 
 # Runs the command $1 in a pseudo-terminal whose keys come from the file $2,
-# in the build's tests folder; gives its exit status.
+# in the build's tests folder, with SIGINT as a terminal's program has it
+# (not ignored, as a command started in the background would have it); gives
+# its exit status. A typed Ctrl-C signals the terminal's whole foreground
+# group, so the shell script starts there execs the program: a shell left
+# waiting for it would die of the key (dash does; bash waits), whatever the
+# program does.
 in_terminal() {
   local command
-  command="cd $(printf %q "$build/tests") && $1"
-  script -qfec "$command" /dev/null <"$2" >>"$tmp/terminal" 2>&1
+  command="cd $(printf %q "$build/tests") && exec $1"
+  env --default-signal=INT SHELL=/bin/sh script -qfec "$command" /dev/null <"$2" \
+    >>"$tmp/terminal" 2>&1
 }
 
 # 1.

@@ -579,10 +579,11 @@ TEST(Win32LongPaths, EveryPathTakesTheLongFormOfItsFullPath) {
 }
 
 /// A folder inside `base` whose full path is `length` characters long,
-/// made folder by folder, the last name chosen to make up the length.
+/// made folder by folder, the last name chosen to make up the length
+/// (1 to 61 characters: an empty one would leave a trailing separator).
 fs::path DeepFolder(const fs::path& base, std::size_t length) {
   fs::path folder = base;
-  while (folder.wstring().size() + 1 + 60 < length) {
+  while (folder.wstring().size() + 1 + 60 + 1 < length) {
     folder /= std::wstring(60, L'd');
     ::CreateDirectoryW(win32::LongPathOf(Utf8(folder)).c_str(), nullptr);
   }
