@@ -4,8 +4,8 @@
 # machine the core tests and the window's pass through the key table run on
 # the 32-bit build. The window's other tests stay on the twin: their message
 # pump takes 60 ms of quiet for "done", and under emulation Alt+F4 comes
-# back later than that. The crash simulation, which would take hours
-# emulated, runs on the twin too.
+# back later than that. The crash simulation and the torn-size sweep, which
+# would take hours emulated, run on the twin too.
 
 # Runs the test program $1 of the build (with the GoogleTest filter $2) and
 # prints its summary.
@@ -19,7 +19,7 @@ run_tests() {
 
 if in_vm; then
   echo "-- The in-process tests on the 32-bit build"
-  run_tests quillane_tests.exe '-RunKinds/CrashSafetyTest.*'
+  run_tests quillane_tests.exe '-RunKinds/CrashSafetyTest.*:ModesAndImages/TornSizeTest.*'
   run_tests quillane_window_tests.exe WindowTest.KeysMoveTheFocusAsTheTableSays
 else
   echo "-- Core tests under Wine, on the $QUILLANE_WINE_ARCH build"
