@@ -19,9 +19,9 @@ echo "-- Console interrupts in a terminal, on the $QUILLANE_WINE_ARCH build"
 # in the build's tests folder, with SIGINT as a terminal's program has it
 # (not ignored, as a command started in the background would have it); gives
 # its exit status. A typed Ctrl-C signals the terminal's whole foreground
-# group, so the shell script starts there execs the program: a shell left
-# waiting for it would die of the key (dash does; bash waits), whatever the
-# program does.
+# group, so the shell that script starts there execs the program: a shell
+# left waiting for it would die of the key (dash does; bash waits), whatever
+# the program does.
 in_terminal() {
   local command
   command="cd $(printf %q "$build/tests") && exec $1"
