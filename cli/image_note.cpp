@@ -16,17 +16,24 @@ std::optional<std::string> UnknownImageNote(const TImageRead& image,
                   [](const PatchStatus& s) { return StatusText(s) != "not applied"; })) {
     return std::nullopt;
   }
-  std::string sha1;
   try {
-    sha1 = Sha1Text(CartridgeDigests(image.Image, image.Start, image.Size, image.ImageLayout,
-                                     DigestKinds::Sha1Only)
-                        .sha1);
+    const auto digest = [&](DigestKinds kinds) {
+      return CartridgeDigests(image.Image, image.Start, image.Size, image.ImageLayout, kinds);
+    };
+    // A listed size and CRC-32 tell a known image; the SHA-1 is paid only
+    // where the note names it, or where the list gives no CRC-32.
+    const QuickMatch quick =
+        MatchImageQuickly(known, image.Size, [&] { return digest(DigestKinds::Crc32Only).crc32; });
+    if (quick == QuickMatch::Known) return std::nullopt;
+    const std::string sha1 = Sha1Text(digest(DigestKinds::Sha1Only).sha1);
+    if (quick == QuickMatch::NeedsSha1 && DescribeImage(known, sha1, image.Size)) {
+      return std::nullopt;
+    }
+    return "note: " + image.Path + " is not an image these patches are made for (SHA-1 " + sha1 +
+           "); 'quillane-cli --check' tells more";
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (DescribeImage(known, sha1, image.Size)) return std::nullopt;
-  return "note: " + image.Path + " is not an image these patches are made for (SHA-1 " + sha1 +
-         "); 'quillane-cli --check' tells more";
 }
 
 }  // namespace quillane::cli

@@ -32,10 +32,27 @@ bool IsSha1(std::string_view word) {
          });
 }
 
+/// The CRC-32 written as 8 hex digits, either case.
+std::optional<std::uint32_t> Crc32Word(std::string_view word) {
+  std::uint32_t crc = 0;
+  if (word.size() != 8 || !std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
+    return std::nullopt;
+  }
+  std::from_chars(word.data(), word.data() + word.size(), crc, 16);
+  return crc;
+}
+
 std::optional<KnownImage> ParseLine(std::string_view line) {
   auto [sha1, rest] = FirstWord(line);
   auto [sizeText, description] = FirstWord(rest);
-  KnownImage image{std::string(sha1), 0, std::string(description)};
+  std::optional<std::uint32_t> crc32;
+  if (auto [word, after] = FirstWord(description); !after.empty()) {
+    crc32 = Crc32Word(word);
+    if (crc32) description = after;
+  }
+  KnownImage image{std::string(sha1), 0, std::string(description), crc32};
   const auto [end, error] =
       std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), image.size);
   if (!IsSha1(sha1) || error != std::errc() || end != sizeText.data() + sizeText.size() ||
@@ -59,7 +76,7 @@ std::vector<KnownImage> ParseKnownImages(std::string_view text) {
     std::optional<KnownImage> image = ParseLine(line);
     if (!image) {
       throw Exception("IMAGES line " + std::to_string(number) +
-                      " is not <sha1> <size> <description>");
+                      " is not <sha1> <size> [<crc32>] <description>");
     }
     images.push_back(std::move(*image));
   }

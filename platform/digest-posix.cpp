@@ -9,13 +9,14 @@
 namespace quillane {
 
 struct DigestStream::State {
-  bool withCrc = true;
+  bool withCrc = true, withSha1 = true;
   std::uint32_t crc = Crc32Of({});
   sha1_ctx sha1{};
 };
 
 DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
-  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
+  state_->withCrc = kinds != DigestKinds::Sha1Only;
+  state_->withSha1 = kinds != DigestKinds::Crc32Only;
   ::sha1_init(&state_->sha1);
 }
 
@@ -23,12 +24,12 @@ DigestStream::~DigestStream() = default;
 
 void DigestStream::Update(std::span<const std::uint8_t> data) {
   if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
-  ::sha1_update(&state_->sha1, data.size(), data.data());
+  if (state_->withSha1) ::sha1_update(&state_->sha1, data.size(), data.data());
 }
 
 Digests DigestStream::Finish() {
   Digests digests{state_->crc, {}};
-  ::sha1_digest(&state_->sha1, digests.sha1.size(), digests.sha1.data());
+  if (state_->withSha1) ::sha1_digest(&state_->sha1, digests.sha1.size(), digests.sha1.data());
   return digests;
 }
 

@@ -34,33 +34,35 @@ std::uint32_t Crc32Update(std::uint32_t crc, std::span<const std::uint8_t> data)
 
 std::uint32_t Crc32Of(std::span<const std::uint8_t> data) { return Crc32Update(0, data); }
 
-/// The hasher lives on the JavaScript side, named by a number.
+/// The hasher lives on the JavaScript side, named by a number (none
+/// when only the CRC-32 is wanted).
 struct DigestStream::State {
-  int sha1 = quillane_sha1_begin();
-  bool withCrc = true;
+  explicit State(DigestKinds kinds)
+      : sha1(kinds == DigestKinds::Crc32Only ? -1 : quillane_sha1_begin()),
+        withCrc(kinds != DigestKinds::Sha1Only) {}
+  ~State() {
+    if (!finished && sha1 >= 0) quillane_sha1_drop(sha1);
+  }
+  int sha1;
+  bool withCrc;
   std::uint32_t crc = 0;
   bool finished = false;
-  ~State() {
-    if (!finished) quillane_sha1_drop(sha1);
-  }
 };
 
-DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
-  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
-}
+DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>(kinds)) {}
 
 DigestStream::~DigestStream() = default;
 
 void DigestStream::Update(std::span<const std::uint8_t> data) {
   if (state_->finished) throw Exception("Cannot compute SHA-1: the digest is already taken");
   if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
-  quillane_sha1_update(state_->sha1, data.data(), data.size());
+  if (state_->sha1 >= 0) quillane_sha1_update(state_->sha1, data.data(), data.size());
 }
 
 Digests DigestStream::Finish() {
   if (state_->finished) throw Exception("Cannot compute SHA-1: the digest is already taken");
   Digests digests{state_->crc, {}};
-  quillane_sha1_finish(state_->sha1, digests.sha1.data());
+  if (state_->sha1 >= 0) quillane_sha1_finish(state_->sha1, digests.sha1.data());
   state_->finished = true;
   return digests;
 }

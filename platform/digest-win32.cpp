@@ -41,7 +41,8 @@ struct DigestStream::State {
 };
 
 DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
-  state_->withCrc = kinds == DigestKinds::Crc32AndSha1;
+  state_->withCrc = kinds != DigestKinds::Sha1Only;
+  if (kinds == DigestKinds::Crc32Only) return;  // No hash object: the SHA-1 reads 0.
   Check(::BCryptOpenAlgorithmProvider(&state_->algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, 0));
   Check(::BCryptCreateHash(state_->algorithm, &state_->hash, nullptr, 0, nullptr, 0, 0));
 }
@@ -51,7 +52,7 @@ DigestStream::~DigestStream() = default;
 // Fed to BCrypt in pieces that its ULONG length can hold.
 void DigestStream::Update(std::span<const std::uint8_t> data) {
   if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
-  while (!data.empty()) {
+  while (state_->hash && !data.empty()) {
     const std::size_t piece = std::min<std::size_t>(data.size(), 1u << 30);
     Check(::BCryptHashData(state_->hash, const_cast<PUCHAR>(data.data()), static_cast<ULONG>(piece),
                            0));
@@ -61,6 +62,7 @@ void DigestStream::Update(std::span<const std::uint8_t> data) {
 
 Digests DigestStream::Finish() {
   Digests digests{state_->crc, {}};
+  if (!state_->hash) return digests;
   Check(::BCryptFinishHash(state_->hash, digests.sha1.data(),
                            static_cast<ULONG>(digests.sha1.size()), 0));
   return digests;

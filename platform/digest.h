@@ -16,9 +16,9 @@ struct Digests {
   std::array<std::uint8_t, 20> sha1{};
 };
 
-/// Which digests a DigestStream computes: both, or the SHA-1 alone (its
-/// CRC-32 then reads 0), for a caller that names an image by SHA-1 only.
-enum class DigestKinds { Crc32AndSha1, Sha1Only };
+/// Which digests a DigestStream computes: both, or one alone (the other
+/// then reads 0), for a caller that needs only one of them.
+enum class DigestKinds { Crc32AndSha1, Sha1Only, Crc32Only };
 
 /// The CRC-32 (zlib's) and SHA-1 (the system's cryptography) of `data`.
 /// Throws "Cannot compute SHA-1: <reason>" when the system can't.

@@ -66,7 +66,8 @@ class ImageCheckTest : public ::testing::Test {
 };
 
 TEST_F(ImageCheckTest, TheReportHasItsLinesInOrder) {
-  const ImageReport report = Check({{"0000000000000000000000000000000000000000", 1, "other"}});
+  const ImageReport report =
+      Check({{"0000000000000000000000000000000000000000", 1, "other", std::nullopt}});
   const std::string text = FormatReport(report);
   const std::string sha1 = text.substr(text.find("sha1: ") + 6, 40);
   EXPECT_EQ(text, "file: " + rom + "\n"
@@ -185,6 +186,65 @@ TEST(KnownImages, ListLinesAreSha1SizeAndDescription) {
     EXPECT_THROW(ParseKnownImages(bad), Exception) << bad;
   }
   EXPECT_TRUE(ParseKnownImages("").empty());
+}
+
+TEST(KnownImages, ACrc32AfterTheSizeIsReadWhereGiven) {
+  const std::string sha1(40, 'b');
+  struct Case {
+    std::string line;
+    std::optional<std::uint32_t> crc32;
+    std::string description;
+  };
+  const Case cases[] = {
+      {sha1 + " 42 363BDAA5 Clean image", 0x363BDAA5u, "Clean image"},
+      {sha1 + " 42 b2c9cf24\tAll fixes", 0xB2C9CF24u, "All fixes"},
+      {sha1 + " 42 Clean image", std::nullopt, "Clean image"},
+      // Not 8 hex digits, or nothing after them: part of the description.
+      {sha1 + " 42 363BDAA Clean", std::nullopt, "363BDAA Clean"},
+      {sha1 + " 42 363BDAAX Clean", std::nullopt, "363BDAAX Clean"},
+      {sha1 + " 42 363BDAA5", std::nullopt, "363BDAA5"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<KnownImage> images = ParseKnownImages(c.line);
+    ASSERT_EQ(images.size(), 1u) << c.line;
+    EXPECT_EQ(images[0].crc32, c.crc32) << c.line;
+    EXPECT_EQ(images[0].description, c.description) << c.line;
+  }
+}
+
+TEST(KnownImages, SizeAndCrc32TellAnImageBeforeAnySha1) {
+  const std::string sha1(40, 'c');
+  const std::vector<KnownImage> known = {{sha1, 100, "with crc", 0x1234u},
+                                         {sha1, 100, "another at that size", 0x5678u},
+                                         {sha1, 200, "without crc", std::nullopt}};
+  struct Case {
+    std::uint64_t size;
+    std::uint32_t crc32;
+    QuickMatch match;
+    bool crcAsked;
+  };
+  const Case cases[] = {
+      {100, 0x1234u, QuickMatch::Known, true},  // Listed size and CRC-32.
+      {100, 0x5678u, QuickMatch::Known, true},
+      {100, 0x9999u, QuickMatch::Unknown, true},     // A listed size, other content.
+      {300, 0x1234u, QuickMatch::Unknown, false},    // A size no line has: nothing read.
+      {200, 0x1234u, QuickMatch::NeedsSha1, false},  // Only the SHA-1 can tell.
+  };
+  for (const Case& c : cases) {
+    bool asked = false;
+    const QuickMatch match = MatchImageQuickly(known, c.size, [&] {
+      asked = true;
+      return c.crc32;
+    });
+    EXPECT_EQ(match, c.match) << c.size << " " << c.crc32;
+    EXPECT_EQ(asked, c.crcAsked) << c.size << " " << c.crc32;
+  }
+}
+
+TEST(KnownImages, TheBuiltInListGivesEveryImageItsCrc32) {
+  const std::vector<KnownImage>& known = BuiltinKnownImages();
+  ASSERT_FALSE(known.empty());
+  for (const KnownImage& image : known) EXPECT_TRUE(image.crc32.has_value()) << image.description;
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST(ImageNote, IsToldFromTheRunsOwnOpenBeforeAnythingIsWritten) {
   const std::string rom = dir.File("ff6.smc"), out = dir.File("out.smc");
   const Bytes image = test::Pattern(kHeaderedSize, 5);
   const Bytes cartridge(image.begin() + 512, image.end());
-  const std::vector<KnownImage> other = {{std::string(40, '0'), kHeaderedSize, "another"}};
+  const std::vector<KnownImage> other = {
+      {std::string(40, '0'), kHeaderedSize, "another", std::nullopt}};
   struct Case {
     const char* name;
     std::string output;
@@ -77,9 +78,10 @@ TEST(ImageNote, IsNotToldOfAKnownImageOrOneAPatchStandsIn) {
   const Bytes image = test::Pattern(kHeaderedSize, 5);
   const Bytes cartridge(image.begin() + 512, image.end());
   const std::vector<KnownImage> known = {
-      {Sha1Text(DigestsOf(cartridge).sha1), kHeaderedSize, "this one"}};
+      {Sha1Text(DigestsOf(cartridge).sha1), kHeaderedSize, "this one", std::nullopt}};
   const std::vector<KnownImage> none;
-  const std::vector<KnownImage> other = {{std::string(40, '0'), kHeaderedSize, "another"}};
+  const std::vector<KnownImage> other = {
+      {std::string(40, '0'), kHeaderedSize, "another", std::nullopt}};
   struct Case {
     const char* name;
     const std::vector<KnownImage>& known;
@@ -99,6 +101,45 @@ TEST(ImageNote, IsNotToldOfAKnownImageOrOneAPatchStandsIn) {
   }
 }
 
+TEST(ImageNote, AListedSizeAndCrc32TellAKnownImageAndAnyOtherIsNamedBySha1) {
+  test::TempDir dir;
+  const std::string rom = dir.File("ff6.smc");
+  const Bytes image = test::Pattern(kHeaderedSize, 6);
+  const Bytes cartridge(image.begin() + 512, image.end());
+  const Digests digests = DigestsOf(cartridge);
+  const std::string sha1 = Sha1Text(digests.sha1), otherSha1(40, '0');
+  struct Case {
+    const char* name;
+    std::vector<KnownImage> known;
+    bool noted;
+  };
+  const Case cases[] = {
+      // The CRC-32 decides where every line of that size gives one: a line
+      // whose SHA-1 is another's still names this image.
+      {"size and crc32 listed", {{otherSha1, kHeaderedSize, "this one", digests.crc32}}, false},
+      {"crc32 of another image", {{sha1, kHeaderedSize, "another", digests.crc32 ^ 1}}, true},
+      {"another size", {{sha1, kHeaderedSize + 1, "another", digests.crc32}}, true},
+      {"no crc32, same sha1", {{sha1, kHeaderedSize, "this one", std::nullopt}}, false},
+      {"no crc32, another sha1", {{otherSha1, kHeaderedSize, "another", std::nullopt}}, true},
+      {"one line of the size lacks its crc32",
+       {{otherSha1, kHeaderedSize, "another", digests.crc32 ^ 1},
+        {sha1, kHeaderedSize, "this one", std::nullopt}},
+       false},
+  };
+  for (const Case& c : cases) {
+    test::WriteAll(rom, image);
+    std::istringstream in;
+    std::ostringstream said, err;
+    ConsoleDialogs dialogs(TAnswer::No, in, said, err, c.known);
+    TRunState state;
+    state.RomName = rom;
+    state.AllChecked = true;
+    EXPECT_EQ(RunPatch(state, dialogs, RealFileSystem(), BuiltinPatches()), TRunResult::Patched)
+        << c.name;
+    EXPECT_EQ(err.str(), c.noted ? NoteText(rom, cartridge) : "") << c.name;
+  }
+}
+
 TEST(CartridgeDigests, HashWhatWasReadAndReadOnlyThePartPastIt) {
   test::TempDir dir;
   const std::string rom = dir.File("ff6.smc");
@@ -109,8 +150,8 @@ TEST(CartridgeDigests, HashWhatWasReadAndReadOnlyThePartPastIt) {
     const std::size_t header = layout == Layout::CopierHeader ? 512 : 0;
     const Digests whole = DigestsOf(std::span(image).subspan(header));
     // All read, part read (within the header or past it), none read.
-    for (const std::size_t held : {image.size(), std::size_t{100000}, std::size_t{300},
-                                   std::size_t{0}}) {
+    for (const std::size_t held :
+         {image.size(), std::size_t{100000}, std::size_t{300}, std::size_t{0}}) {
       const std::span<const std::uint8_t> start = std::span(image).first(held);
       const Digests both = CartridgeDigests(*file, start, image.size(), layout);
       EXPECT_EQ(both.crc32, whole.crc32) << held;
@@ -119,6 +160,10 @@ TEST(CartridgeDigests, HashWhatWasReadAndReadOnlyThePartPastIt) {
           CartridgeDigests(*file, start, image.size(), layout, DigestKinds::Sha1Only);
       EXPECT_EQ(sha1.sha1, whole.sha1) << held;
       EXPECT_EQ(sha1.crc32, 0u) << held;
+      const Digests crc32 =
+          CartridgeDigests(*file, start, image.size(), layout, DigestKinds::Crc32Only);
+      EXPECT_EQ(crc32.crc32, whole.crc32) << held;
+      EXPECT_EQ(crc32.sha1, (std::array<std::uint8_t, 20>{})) << held;
     }
   }
   // A file shorter than the size the run took is a read error, not a digest.

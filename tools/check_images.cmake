@@ -1,6 +1,6 @@
 # Writes the stand-in image with and without its copier header and checks
 # that IMAGES lists each: the SHA-1 of the cartridge data (the headerless
-# file's whole content) and each file's size. Then patches both with
+# file's whole content), each file's size and the data's CRC-32. Then patches both with
 # quillane-cli --output in the modes "All available fixes" and "No
 # additional fixes" and checks that IMAGES lists each result too, its
 # description saying which it is ("all fixes applied", "translation only"),
@@ -35,10 +35,18 @@ function(check_listed headered bare what)
     message(FATAL_ERROR "${headered} is ${header} bytes larger than ${bare}, not 512")
   endif()
   file(SHA1 "${bare}" sha1)
+  # The CRC-32 of the same data, as --check reports it (CMake computes none).
+  execute_process(COMMAND "${CLI}" --check "${bare}" OUTPUT_VARIABLE report RESULT_VARIABLE status)
+  string(REGEX MATCH "\ncrc32: ([0-9A-F]+)\n" crc_line "${report}")
+  if(NOT status EQUAL 0 OR NOT crc_line)
+    message(FATAL_ERROR "quillane-cli --check ${bare} gives no crc32: ${report}")
+  endif()
+  set(crc32 "${CMAKE_MATCH_1}")
   foreach(size ${headered_size} ${bare_size})
-    string(REGEX MATCH "(^|\n)${sha1} ${size} [^\n]*${what}" line "${listed}")
+    string(REGEX MATCH "(^|\n)${sha1} ${size} ${crc32} [^\n]*${what}" line "${listed}")
     if(NOT line)
-      message(FATAL_ERROR "${IMAGES} does not list ${what} (${size} bytes): ${sha1} ${size}")
+      message(FATAL_ERROR
+              "${IMAGES} does not list ${what} (${size} bytes): ${sha1} ${size} ${crc32}")
     endif()
   endforeach()
   # quillane-cli --check finds the same cartridge data in both files and
