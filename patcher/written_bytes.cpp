@@ -24,6 +24,21 @@ void NoteValues(PlacedRecord& placed) {
   placed.severalValues = std::any_of(bytes, end, [&](std::uint8_t b) { return b != first; });
 }
 
+/// Sorts `items`, made of runs one after another that begin at `runs` (a
+/// patch's records mostly come by rising offset): each run sorted unless
+/// it already is, then the runs merged, as cheap as one pass per run where
+/// the patches are in order.
+void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
+              const std::vector<std::size_t>& runs) {
+  const auto begin = items.begin();
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const auto from = begin + static_cast<std::ptrdiff_t>(runs[r]);
+    const auto to = r + 1 < runs.size() ? begin + static_cast<std::ptrdiff_t>(runs[r + 1]) : items.end();
+    if (!std::is_sorted(from, to)) std::sort(from, to);
+    if (r > 0) std::inplace_merge(begin, from, to);
+  }
+}
+
 }  // namespace
 
 WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set) {
@@ -39,14 +54,18 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
 
   // Cut the image at every record's ends; between two cuts the same records write.
   std::vector<std::pair<std::int64_t, std::size_t>> starts, ends;
+  std::vector<std::size_t> runs;  // Where each patch's records begin in starts and ends.
+  starts.reserve(records_.size());
+  ends.reserve(records_.size());
   for (std::size_t n = 0; n < records_.size(); ++n) {
+    if (n == 0 || records_[n].patch != records_[n - 1].patch) runs.push_back(starts.size());
     const std::int64_t from = std::max<std::int64_t>(records_[n].start, 0);
     if (records_[n].end <= from) continue;
     starts.emplace_back(from, n);
     ends.emplace_back(records_[n].end, n);
   }
-  std::sort(starts.begin(), starts.end());
-  std::sort(ends.begin(), ends.end());
+  SortRuns(starts, runs);
+  SortRuns(ends, runs);
   std::vector<std::size_t> active;  // In the order of writing; seldom more than one.
   std::size_t s = 0, e = 0;
   std::int64_t at = 0;
