@@ -6,10 +6,24 @@
 
 namespace quillane {
 
+ParsedPatch::ParsedPatch(std::string key, std::span<const std::uint8_t> borrowed,
+                         std::vector<std::uint8_t> loaded)
+    : key(std::move(key)), data(borrowed), owned_(std::move(loaded)) {
+  if (data.empty()) data = owned_;
+}
+
+ParsedPatch::ParsedPatch(const ParsedPatch& other)
+    : key(other.key), data(other.data), records(other.records), owned_(other.owned_) {
+  if (!other.owned_.empty()) data = owned_;
+}
+
 PatchSet::PatchSet(const PatchSource& source, std::span<const std::string> keys) {
   for (const std::string& key : keys) {
     try {
-      ParsedPatch patch{key, source.Load(key), {}};
+      // The built-in bytes are read where they lie: no copy, no fresh pages.
+      const std::span<const std::uint8_t> borrowed = source.Borrow(key);
+      ParsedPatch patch(key, borrowed,
+                        borrowed.empty() ? source.Load(key) : std::vector<std::uint8_t>{});
       patch.records = ParseIps(patch.data, key);
       parsed_.push_back(std::move(patch));
     } catch (const Exception&) {

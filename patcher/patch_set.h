@@ -20,10 +20,22 @@ namespace quillane {
 class WrittenBytes;
 
 /// One patch, loaded and checked whole, with its records in patch order.
+/// Its bytes are the built-in ones in place, or a copy it owns.
 struct ParsedPatch {
+  ParsedPatch(std::string key, std::span<const std::uint8_t> borrowed,
+              std::vector<std::uint8_t> loaded);
+  // Moved, the bytes it owns keep their place; copied, a copy of them is its own.
+  ParsedPatch(ParsedPatch&&) noexcept = default;
+  ParsedPatch& operator=(ParsedPatch&&) noexcept = default;
+  ParsedPatch(const ParsedPatch& other);
+  ParsedPatch& operator=(const ParsedPatch&) = delete;
+
   std::string key;
-  std::vector<std::uint8_t> data;
+  std::span<const std::uint8_t> data;
   std::vector<IpsRecord> records;
+
+ private:
+  std::vector<std::uint8_t> owned_;
 };
 
 /// The patches of a list of keys, each loaded and parsed once, in the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ class PatchSource {
 
   /// The patch's bytes. Throws "Resource <name> not found" when no patch has the key.
   virtual std::vector<std::uint8_t> Load(const std::string& name) const = 0;
+
+  /// The patch's bytes where they stay in place as long as the program
+  /// runs (built into it), for a reader that needs no copy of its own;
+  /// empty where they don't or no patch has the key (Load then tells).
+  virtual std::span<const std::uint8_t> Borrow(const std::string& /*name*/) const { return {}; }
 };
 
 }  // namespace quillane

@@ -61,7 +61,7 @@ void TPatcher::WriteChunk(std::uint64_t Offset, std::span<const std::uint8_t> ch
 }
 
 void TPatcher::WriteData(std::uint64_t Offset, std::size_t Count,
-                         const std::vector<std::uint8_t>& Data, std::size_t Index) {
+                         std::span<const std::uint8_t> Data, std::size_t Index) {
   while (Count > 0) {
     std::size_t len = std::min(Count, kChunkSize);
     WriteChunk(Offset, std::span(Data).subspan(Index, len));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "patcher/ips.h"
@@ -44,7 +45,7 @@ class TPatcher {
 
  private:
   void CheckFits(const ParsedPatch& patch) const;
-  void WriteData(std::uint64_t Offset, std::size_t Count, const std::vector<std::uint8_t>& Data,
+  void WriteData(std::uint64_t Offset, std::size_t Count, std::span<const std::uint8_t> Data,
                  std::size_t Index);
   void WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value);
   /// One positioned write; before the first that grows the file past its

@@ -43,6 +43,9 @@ void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
 
 WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set) {
   const std::vector<ParsedPatch>& patches = set.Parsed();
+  std::size_t count = 0;
+  for (const ParsedPatch& patch : patches) count += patch.records.size();
+  records_.reserve(count);
   for (std::size_t p = 0; p < patches.size(); ++p) {
     for (const IpsRecord& record : patches[p].records) {
       const std::int64_t start = static_cast<std::int64_t>(record.offset) + shift;

@@ -9,6 +9,14 @@ std::vector<std::uint8_t> BuiltinPatchSet::Load(const std::string& name) const {
   return {item.begin(), item.end()};
 }
 
+std::span<const std::uint8_t> BuiltinPatchSet::Borrow(const std::string& name) const {
+  try {
+    return FindBuiltinResource(kPatchResourceType, name);
+  } catch (const Exception&) {
+    return {};  // Load tells why.
+  }
+}
+
 const std::vector<std::string>& BuiltinPatchKeys() {
   static const std::vector<std::string> keys = [] {
     std::vector<std::string> all = {"main", "all"};

@@ -31,6 +31,7 @@ const std::vector<std::string>& BuiltinPatchKeys();
 class BuiltinPatchSet : public PatchSource {
  public:
   std::vector<std::uint8_t> Load(const std::string& name) const override;
+  std::span<const std::uint8_t> Borrow(const std::string& name) const override;
 };
 
 /// The executable's own patch set.
