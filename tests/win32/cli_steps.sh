@@ -30,7 +30,7 @@ expected_report() { # FILE-NAME LAYOUT DESCRIPTION STATUS
   local sha1 crc
   sha1="$(tail -c +"$skip" "$file" | sha1sum | cut -c1-40)"
   crc="$(tail -c +"$skip" "$file" | gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F)"
-  printf 'file: %s\nsize: %s bytes\nlayout: %s\ncrc32: %s\nsha1: %s\nimage: %s\n' \
+  printf 'file: %s\nsize: %s bytes\nformat: ROM image\nlayout: %s\ncrc32: %s\nsha1: %s\nimage: %s\n' \
     "$1" "$(stat -c %s "$file")" "$2" "$crc" "$sha1" "$3"
   local key
   for key in main all cayenne equip evade ripple vanish; do printf '%s: %s\n' "$key" "$4"; done
