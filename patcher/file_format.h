@@ -3,6 +3,7 @@
 // archive their image came in; patching it would ruin it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
