@@ -116,6 +116,20 @@ status=0
 cli --check none.smc >/dev/null || status=$?
 [[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "quillane-cli: Rom file does not exist!" ]] ||
   fail "--check of a missing file ended with $status: $(cat "$work/.err")"
+# The archive an image came in is refused, nothing written, and --check says what it is.
+gzip -c "$work/ff6.smc" >"$work/ff6.smc.gz"
+cp "$work/ff6.smc.gz" "$work/gz-before"
+gz_said="ff6.smc.gz is a gzip archive, not a ROM image: unpack it first"
+status=0
+cli --backup ff6.smc.gz >/dev/null || status=$?
+[[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "quillane-cli: Patch unsuccessful: $gz_said" ]] ||
+  fail "patching ff6.smc.gz ended with $status: $(cat "$work/.err")"
+cmp "$work/ff6.smc.gz" "$work/gz-before" || fail "ff6.smc.gz was changed"
+[[ ! -e "$work/ff6.smc.gz.BAK" ]] || fail "a backup of ff6.smc.gz was made"
+cli --check ff6.smc.gz | grep -qxF "format: ${gz_said#ff6.smc.gz is }" ||
+  fail "--check of ff6.smc.gz did not say what it is"
+rm "$work/ff6.smc.gz" "$work/gz-before"
+echo "ff6.smc.gz was refused as an archive, untouched"
 
 echo "-- quillane-cli.exe reads its command line as the Linux build does"
 # The same parser (getopt_long, here from the mingw-w64 runtime) and the same
