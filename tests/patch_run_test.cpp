@@ -405,6 +405,18 @@ TEST_F(PatchRunTest, ASecondRunThatWouldBreakAStandingFixIsRefusedBeforeAnything
       EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << name;
     }
   }
+
+  // A .BAK that is not the clean image is not offered as one.
+  const Bytes foreign = test::Pattern(0x8200, 9);
+  WriteAll(rom, original);
+  test::ApplyPatches(rom, {"main", "all"}, overlapping);
+  WriteAll(rom + ".BAK", foreign);
+  RecordingDialogs dialogs(TAnswer::Yes);
+  EXPECT_EQ(RunPatch(ModeState(rom, "no-fixes"), dialogs, files, overlapping), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + rom + " holds " + both +
+                                      ", which this mode would break: patch a clean image, or "
+                                      "choose a mode that applies them");
+  EXPECT_EQ(ReadAll(rom + ".BAK"), foreign);
 }
 
 TEST_F(PatchRunTest, AFileThatIsPlainlyAnArchiveOrAPictureIsRefusedBeforeAnythingIsWritten) {

@@ -42,8 +42,9 @@ std::string PatchName(const std::string& key) {
 }
 
 /// Refuses a run that would leave a patch standing in the image only in
-/// part: it names the patches, and the way to a working image.
-void CheckBreaksNoPatch(const TRunState& state, std::span<const std::uint8_t> start,
+/// part: it names the patches, and the way to a working image (the
+/// backup, when it holds the image before any patch).
+void CheckBreaksNoPatch(const TRunState& state, File& image, std::span<const std::uint8_t> start,
                         Layout layout, FileSystem& files, const PatchSet& set) {
   const std::vector<std::string> keys = PatchKeys(state);
   std::vector<std::string> broken = PatchesARunWouldBreak(start, layout, set, keys);
@@ -56,8 +57,9 @@ void CheckBreaksNoPatch(const TRunState& state, std::span<const std::uint8_t> st
     names += PatchName(broken[n]);
   }
   const std::string backup = state.RomName + ".BAK";
-  const std::string clean =
-      files.FileExists(backup) ? "patch the clean image, e.g. " + backup : "patch a clean image";
+  const std::string clean = BackupIsUnpatchedOriginal(files, image, layout, backup, set)
+                                ? "patch the clean image, e.g. " + backup
+                                : "patch a clean image";
   throw Exception(state.RomName + " holds " + names + ", which this mode would break: " + clean +
                   ", or choose a mode that applies " + (broken.size() > 1 ? "them" : "it"));
 }
@@ -73,7 +75,7 @@ Layout Examine(const TRunState& state, const std::string& path, File& image,
   CheckIsNoOtherFormat(path, start->Bytes());
   CheckIsImage(path, size);
   const Layout layout = DecideLayout(start->Bytes(), size, set);
-  CheckBreaksNoPatch(state, start->Bytes(), layout, files, set);
+  CheckBreaksNoPatch(state, image, start->Bytes(), layout, files, set);
   dialogs.ExamineImage({path, image, start->Bytes(), size, layout, set});
   return layout;
 }
