@@ -50,6 +50,8 @@ class RunDialogs {
   /// No icon, caption "Quillane 1.2", one "OK".
   virtual void ShowInformation(const std::string& text) = 0;
   /// Question icon, caption "Confirm", "&Yes" (the default), "&No", "Cancel".
+  /// The run asks once it has opened and examined the image, which it
+  /// holds open, exclusively, while the question waits.
   virtual TAnswer Confirm(const std::string& question) = 0;
   /// Error icon, caption "Error", one "OK".
   virtual void ShowError(const std::string& text) = 0;
