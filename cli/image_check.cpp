@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <ostream>
 
+#include "patcher/file_format.h"
 #include "patchset/patchset.h"
 #include "ui/patch_run.h"
 
 namespace quillane::cli {
 namespace {
+
+/// The format line of a file that is none of those a run refuses.
+constexpr const char* kRomImageFormat = "ROM image";
 
 /// How much of the image is read at once for the digests.
 constexpr std::size_t kDigestBlock = 1 << 20;
@@ -73,6 +77,8 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
   const PatchSet set(patches, keys);
   const std::unique_ptr<HeldBytes> held = ReadWholeReach(*file, report.size);
   const std::span<const std::uint8_t> start = held->Bytes();
+  const std::optional<FileFormat> format = FormatOf(start);
+  report.format = format ? NotAnImageText(*format) : kRomImageFormat;
   report.layout = DecideLayout(start, report.size, set);
   report.cartridge = CartridgeDigests(*file, start, report.size, report.layout);
   report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
@@ -85,6 +91,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
 std::string FormatReport(const ImageReport& report) {
   std::string text = "file: " + report.file + "\n";
   text += "size: " + std::to_string(report.size) + " bytes\n";
+  text += "format: " + report.format + "\n";
   text += std::string("layout: ") + LayoutText(report.layout) + "\n";
   text += "crc32: " + Crc32Text(report.cartridge.crc32) + "\n";
   text += "sha1: " + Sha1Text(report.cartridge.sha1) + "\n";

@@ -22,6 +22,9 @@ namespace quillane::cli {
 struct ImageReport {
   std::string file;  ///< The path as given.
   std::uint64_t size = 0;
+  /// "ROM image", or what the file plainly is instead, as a run refuses it:
+  /// "a gzip archive, not a ROM image: unpack it first".
+  std::string format;
   Layout layout = Layout::CopierHeader;
   Digests cartridge;        ///< Of the image without its copier header.
   std::string description;  ///< The known image's, or "unknown".
@@ -49,8 +52,8 @@ std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
 /// A CRC-32 as the report shows it: 8 upper-case hex digits.
 std::string Crc32Text(std::uint32_t crc);
 
-/// The report as `name: value` lines: file, size, layout, crc32, sha1,
-/// image, then one line per patch.
+/// The report as `name: value` lines: file, size, format, layout, crc32,
+/// sha1, image, then one line per patch.
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`

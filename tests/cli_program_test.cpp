@@ -199,7 +199,7 @@ void MakeStandIn(const std::string& path, bool headerless = false) {
 std::string Report(const std::string& file, std::size_t size, const std::string& layout,
                    const std::string& crc32, const std::string& sha1, const std::string& image,
                    const std::string& status) {
-  std::string text = "file: " + file + "\nsize: " + std::to_string(size) + " bytes\nlayout: " +
+  std::string text = "file: " + file + "\nsize: " + std::to_string(size) + " bytes\nformat: ROM image\nlayout: " +
                      layout + "\ncrc32: " + crc32 + "\nsha1: " + sha1 + "\nimage: " + image + "\n";
   for (const char* key : {"main", "all", "cayenne", "equip", "evade", "ripple", "vanish"}) {
     text += std::string(key) + ": " + status + "\n";
@@ -303,7 +303,7 @@ TEST_F(CliProgramTest, CheckRefusesAFileTooSmallToBeAnImage) {
   WriteAll(rom, test::Pattern(32768, 3));  // One whole bank is an image.
   Outcome bank = RunCli(dir.path(), {"--check"});
   EXPECT_EQ(bank.status, 0) << bank.err;
-  EXPECT_NE(bank.out.find("size: 32768 bytes\nlayout: no copier header\n"), std::string::npos);
+  EXPECT_NE(bank.out.find("size: 32768 bytes\nformat: ROM image\nlayout: no copier header\n"), std::string::npos);
 }
 
 /// The digests of `start`, then zeros, then `end`, `size` bytes in all,
@@ -346,7 +346,7 @@ TEST_F(CliProgramTest, CheckReadsAnImageLargerThan4GiBInBoundedMemory) {
   // A whole number of 32 KiB banks: no copier header, so every byte is hashed.
   const Digests expected = DigestsOfSparse(start, kSize, end);
   EXPECT_EQ(check.out.substr(0, check.out.find("image: ")),
-            "file: ff6.smc\nsize: 4296015872 bytes\nlayout: no copier header\n"
+            "file: ff6.smc\nsize: 4296015872 bytes\nformat: ROM image\nlayout: no copier header\n"
             "crc32: " +
                 cli::Crc32Text(expected.crc32) +
                 "\n"
@@ -545,6 +545,107 @@ TEST_F(CliProgramTest, NotesBeforePatchingAnImageThePatchesAreNotMadeFor) {
               std::string::npos)
         << check.out;
   }
+}
+
+TEST_F(CliProgramTest, ASecondRunThatWouldBreakAStandingFixIsRefused) {
+  MakeStandIn(rom);
+  const Bytes standIn = ReadAll(rom);
+  const std::string breaks = "quillane-cli: Patch unsuccessful: ff6.smc holds the Equip fix, which "
+                             "this mode would break: ";
+  struct Case {
+    std::vector<std::string> first, second;
+    int status;
+    std::string err;                ///< Of the second run.
+    std::vector<std::string> keys;  ///< Both runs' patches in order, when both patch.
+  };
+  const Case cases[] = {
+      {{"--all", "--backup"}, {"--no-fixes", "--backup"}, 1,
+       breaks + "patch the clean image, e.g. ff6.smc.BAK, or choose a mode that applies it\n"},
+      {{"--fixes=equip", "--no-backup"}, {"--no-fixes", "--backup"}, 1,
+       breaks + "patch a clean image, or choose a mode that applies it\n"},
+      {{"--fixes=equip", "--no-backup"}, {"--no-fixes", "--output=out.smc"}, 1,
+       breaks + "patch a clean image, or choose a mode that applies it\n"},
+      {{"--all", "--no-backup"}, {"--all", "--backup"}, 0, "", {"main", "all", "main", "all"}},
+      {{"--fixes=equip", "--no-backup"}, {"--fixes=equip", "--no-backup"}, 0, "",
+       {"equip", "equip"}},
+      {{"--fixes=equip", "--no-backup"}, {"--all", "--no-backup"}, 0, "", {"equip", "main", "all"}},
+      {{"--no-fixes", "--no-backup"}, {"--fixes=equip,vanish", "--no-backup"}, 0, "",
+       {"main", "equip", "vanish"}},
+  };
+  for (const Case& c : cases) {
+    const std::string args = ::testing::PrintToString(c.first) + " then " +
+                             ::testing::PrintToString(c.second);
+    WriteAll(rom, standIn);
+    std::filesystem::remove(rom + ".BAK");
+    std::filesystem::remove(dir.File("out.smc"));
+    ASSERT_EQ(RunCli(dir.path(), c.first).status, 0) << args;
+    const Bytes standing = ReadAll(rom);
+    const std::vector<std::string> before = dir.Names();
+    const Outcome run = RunCli(dir.path(), c.second);
+    EXPECT_EQ(run.status, c.status) << args;
+    EXPECT_EQ(run.err, c.err) << args;
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "") << args;
+      EXPECT_EQ(ReadAll(rom), standing) << args;
+      EXPECT_EQ(dir.Names(), before) << args;  // No new .BAK, no FILE.
+      if (std::filesystem::exists(rom + ".BAK")) EXPECT_EQ(ReadAll(rom + ".BAK"), standIn);
+      const Outcome check = RunCli(dir.path(), {"--check"});
+      EXPECT_NE(check.out.find("equip: applied\n"), std::string::npos) << args << check.out;
+      continue;
+    }
+    EXPECT_EQ(run.out, "ff6.smc patched succesfully\n") << args;
+    EXPECT_EQ(ReadAll(rom), Patched(dir, standIn, c.keys)) << args;
+  }
+}
+
+TEST_F(CliProgramTest, AnArchiveOrAPictureIsRefusedAndCheckSaysWhatItIs) {
+  WriteAll(rom, image);
+  ASSERT_EQ(std::system(("gzip -c '" + rom + "' > '" + rom + ".gz'").c_str()), 0);
+  std::filesystem::remove(rom);
+  Bytes png = test::Pattern(40000, 6);  // A picture of 32 KiB or more.
+  const Bytes pngStart = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::copy(pngStart.begin(), pngStart.end(), png.begin());
+  WriteAll(dir.File("cover.png"), png);
+  Bytes zip = test::Pattern(image.size(), 8);
+  zip[0] = 'P', zip[1] = 'K', zip[2] = 3, zip[3] = 4;
+  WriteAll(dir.File("ff6.zip"), zip);
+  const std::pair<std::string, std::string> files[] = {
+      {"ff6.smc.gz", "a gzip archive, not a ROM image: unpack it first"},
+      {"cover.png", "a PNG picture, not a ROM image"},
+      {"ff6.zip", "a ZIP archive, not a ROM image: unpack it first"},
+  };
+  const std::vector<std::string> names = dir.Names();
+  for (const auto& [name, said] : files) {
+    const Bytes before = ReadAll(dir.File(name));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--backup", name},
+          std::vector<std::string>{"--fixes=equip", "--no-backup", name},
+          std::vector<std::string>{"--output=out.smc", name}}) {
+      const Outcome run = RunCli(dir.path(), args);
+      EXPECT_EQ(run.status, 1) << name;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "quillane-cli: Patch unsuccessful: " + name + " is " + said + "\n")
+          << ::testing::PrintToString(args);
+      EXPECT_EQ(ReadAll(dir.File(name)), before) << name;
+      EXPECT_EQ(dir.Names(), names) << ::testing::PrintToString(args);
+    }
+    const Outcome check = RunCli(dir.path(), {"--check", name});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("\nformat: " + said + "\nlayout: "), std::string::npos) << check.out;
+  }
+}
+
+TEST_F(CliProgramTest, TheNoteAboutAnUnknownImageComesBeforeTheQuestion) {
+  const std::string note = NoteFor(dir.path(), "ff6.smc");
+  const Outcome cancelled = RunCliOnTerminal(dir.path(), "c\n");
+  EXPECT_EQ(cancelled.status, 1);
+  const std::size_t noted = cancelled.out.find(note.substr(0, note.size() - 1));
+  const std::size_t asked = cancelled.out.find("Do you want to save a backup? [Y/n/c]");
+  ASSERT_NE(noted, std::string::npos) << cancelled.out;
+  ASSERT_NE(asked, std::string::npos) << cancelled.out;
+  EXPECT_LT(noted, asked);
+  EXPECT_EQ(ReadAll(rom), image);  // Answered "c" on reading it: nothing written.
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
 }
 
 /// What quillane-cli's standard output is in a case of the table below.

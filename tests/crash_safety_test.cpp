@@ -486,6 +486,10 @@ std::vector<RunKind> AllKinds() {
     for (ImageKind image : {ImageKind::Headered, ImageKind::Headerless, ImageKind::EquipGrown}) {
       // The Equip fix alone changes nothing in an image it grew.
       if (image == ImageKind::EquipGrown && std::string(mode.name) == "EquipOnly") continue;
+      // The translation alone would write over part of the Equip fix that
+      // stands there: that run is refused before it writes anything (the
+      // torn-size sweep checks the refusal), so no cut of it can happen.
+      if (image == ImageKind::EquipGrown && std::string(mode.name) == "NoFixes") continue;
       for (Keep keep : {Keep::Nothing, Keep::Backup, Keep::BackupOverEarlier, Keep::Output,
                         Keep::OutputOverEarlier}) {
         kinds.push_back({mode, image, keep});

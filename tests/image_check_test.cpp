@@ -72,6 +72,7 @@ TEST_F(ImageCheckTest, TheReportHasItsLinesInOrder) {
   const std::string sha1 = text.substr(text.find("sha1: ") + 6, 40);
   EXPECT_EQ(text, "file: " + rom + "\n"
                   "size: 3146240 bytes\n"
+                  "format: ROM image\n"
                   "layout: copier header\n"
                   "crc32: " + Crc32Text(report.cartridge.crc32) + "\n"
                   "sha1: " + sha1 + "\n"
@@ -80,6 +81,29 @@ TEST_F(ImageCheckTest, TheReportHasItsLinesInOrder) {
                   "equip: not applied\nevade: not applied\nripple: not applied\n"
                   "vanish: not applied\n");
   EXPECT_EQ(sha1.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST_F(ImageCheckTest, TheFormatLineSaysWhatAFilePlainlyIsInsteadOfAnImage) {
+  const std::pair<Bytes, std::string> cases[] = {
+      {{0x1F, 0x8B, 0x08, 0x00}, "a gzip archive, not a ROM image: unpack it first"},
+      {{'P', 'K', 3, 4}, "a ZIP archive, not a ROM image: unpack it first"},
+      {{0xFF, 0xD8, 0xFF, 0xE1}, "a JPEG picture, not a ROM image"},
+      {{'%', 'P', 'D', 'F', '-', '1'}, "a PDF document, not a ROM image"},
+      {{}, "ROM image"},
+  };
+  for (const auto& [start, format] : cases) {
+    Bytes file = clean;
+    std::copy(start.begin(), start.end(), file.begin());
+    WriteAll(rom, file);
+    const ImageReport report = Check();
+    EXPECT_EQ(report.format, format);
+    // The other lines are as for any file: its size, hashes and patches.
+    const std::string text = FormatReport(report);
+    EXPECT_EQ(text.substr(0, text.find("layout: ")),
+              "file: " + rom + "\nsize: 3146240 bytes\nformat: " + format + "\n");
+    EXPECT_EQ(report.cartridge.sha1, DigestsOf(std::span(file).subspan(512)).sha1);
+    for (const auto& [key, status] : Statuses(report)) EXPECT_EQ(status, "not applied") << key;
+  }
 }
 
 TEST_F(ImageCheckTest, TheHashesAreOfTheCartridgeDataWithoutTheHeader) {

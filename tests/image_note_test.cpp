@@ -96,6 +96,7 @@ TEST(ImageNote, IsNotToldOfAKnownImageOrOneAPatchStandsIn) {
     ConsoleDialogs dialogs(TAnswer::No, in, said, err, c.known);
     TRunState state;
     state.RomName = rom;
+    state.AllChecked = true;  // A mode that keeps the Equip fix standing.
     EXPECT_EQ(RunPatch(state, dialogs, RealFileSystem(), BuiltinPatches()), TRunResult::Patched);
     EXPECT_EQ(err.str(), "") << c.name;
   }

@@ -146,9 +146,13 @@ TEST_F(PatchRunTest, CancelTouchesNothing) {
   RecordingDialogs dialogs(TAnswer::Cancel);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Cancelled);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"confirm: Do you want to save a backup?"});
-  EXPECT_TRUE(patches.Loaded().empty());
+  // The image was opened and read before the question, and no more.
+  EXPECT_EQ(files.opened, std::vector<std::string>{"read-write " + rom});
+  EXPECT_TRUE(files.writes.empty());
+  EXPECT_TRUE(files.events.empty());
   EXPECT_EQ(ReadAll(rom), original);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  EXPECT_NO_THROW(RealFileSystem().OpenReadWrite(rom));  // Closed when the run ended.
 }
 
 TEST_F(PatchRunTest, AnythingButAFileIsMissingAndNothingIsAsked) {
@@ -314,6 +318,179 @@ TEST_F(PatchRunTest, AFileTooSmallToBeAnImageIsRefusedBeforeAnythingIsWritten) {
   WriteAll(rom, test::Pattern(32768));  // One bank is the smallest image.
   RecordingDialogs dialogs(TAnswer::No);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+}
+
+/// Patches that overlap as the built-in ones do: the translation writes
+/// over part of the Cayenne and Equip fixes' records, which ALL holds too.
+test::MemoryPatches OverlappingPatches() {
+  const Bytes cayenne = {0xC1, 0xC2, 0xC3}, equip = {0xE1, 0xE2, 0xE3, 0xE4};
+  return test::MemoryPatches({
+      {"main", PatchBuilder().Literal(0x300, {1, 2, 3, 4, 5, 6, 7, 8}).Literal(0x402, {9, 10}).End()},
+      {"all", PatchBuilder().Literal(0x400, cayenne).Literal(0x304, equip).Literal(0x500, {0xB1, 0xB2}).End()},
+      {"cayenne", PatchBuilder().Literal(0x400, cayenne).End()},
+      {"equip", PatchBuilder().Literal(0x304, equip).End()},
+      {"evade", PatchBuilder().Literal(0x500, {0xB1, 0xB2}).End()},
+      {"ripple", PatchBuilder().Literal(0x600, {0xD1, 0xD2}).End()},
+      {"vanish", PatchBuilder().Literal(0x700, {0xF1, 0xF2}).End()},
+  });
+}
+
+/// A mode by its command line's name.
+TRunState ModeState(const std::string& rom, const std::string& mode) {
+  if (mode == "all") return StateFor(rom, false, true);
+  if (mode == "no-fixes") return StateFor(rom, false, false);
+  if (mode == "equip") return StateFor(rom, true, false, {false, true, false, false, false});
+  if (mode == "cayenne") return StateFor(rom, true, false, {true, false, false, false, false});
+  return StateFor(rom, true, false, {true, true, true, true, true});  // "fixes"
+}
+
+TEST_F(PatchRunTest, ASecondRunThatWouldBreakAStandingFixIsRefusedBeforeAnythingIsWritten) {
+  const test::MemoryPatches overlapping = OverlappingPatches();
+  const std::string both = "the Cayenne (Cyan) fix and the Equip fix";
+  struct Case {
+    const char* first;
+    const char* second;
+    bool backupFirst;     ///< The first run made a backup.
+    std::string refused;  ///< The patches named, or "" when the second run goes on.
+  };
+  const Case cases[] = {
+      {"all", "no-fixes", false, both},
+      {"all", "no-fixes", true, both},
+      {"equip", "no-fixes", false, "the Equip fix"},
+      {"fixes", "no-fixes", true, both},
+      {"all", "all", true, ""},  // The same command again.
+      {"equip", "equip", false, ""},
+      {"equip", "all", false, ""},  // A mode that includes the standing fix.
+      {"no-fixes", "equip", false, ""},
+      {"all", "cayenne", false, ""},
+      {"no-fixes", "no-fixes", false, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.first) + " then " + c.second;
+    WriteAll(rom, original);
+    std::filesystem::remove(rom + ".BAK");
+    RecordingDialogs first(c.backupFirst ? TAnswer::Yes : TAnswer::No);
+    ASSERT_EQ(RunPatch(ModeState(rom, c.first), first, files, overlapping), TRunResult::Patched)
+        << name;
+    const Bytes standing = ReadAll(rom);
+
+    RecordingDialogs second(TAnswer::Yes);
+    const TRunResult result = RunPatch(ModeState(rom, c.second), second, files, overlapping);
+    if (c.refused.empty()) {
+      EXPECT_EQ(result, TRunResult::Patched) << name;
+      const std::string copy = dir.File("expected.tmp");
+      WriteAll(copy, original);
+      test::ApplyPatches(copy, PatchKeys(ModeState(rom, c.first)), overlapping);
+      test::ApplyPatches(copy, PatchKeys(ModeState(rom, c.second)), overlapping);
+      EXPECT_EQ(ReadAll(rom), ReadAll(copy)) << name;
+      std::filesystem::remove(copy);
+      // A clean backup from the first run is kept; else the standing image is backed up.
+      EXPECT_EQ(ReadAll(rom + ".BAK"), c.backupFirst ? original : standing) << name;
+      continue;
+    }
+    const std::string clean = c.backupFirst ? "patch the clean image, e.g. " + rom + ".BAK"
+                                            : std::string("patch a clean image");
+    const std::string them = c.refused == both ? "them" : "it";
+    EXPECT_EQ(result, TRunResult::Failed) << name;
+    // Refused before the question: nothing asked, nothing written, no backup.
+    EXPECT_EQ(second.shown, std::vector<std::string>{"error: Patch unsuccessful: " + rom +
+                                                     " holds " + c.refused +
+                                                     ", which this mode would break: " + clean +
+                                                     ", or choose a mode that applies " + them})
+        << name;
+    EXPECT_EQ(ReadAll(rom), standing) << name;
+    if (c.backupFirst) {
+      EXPECT_EQ(ReadAll(rom + ".BAK"), original) << name;
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << name;
+    }
+  }
+
+  // A .BAK that is not the clean image is not offered as one.
+  const Bytes foreign = test::Pattern(0x8200, 9);
+  WriteAll(rom, original);
+  test::ApplyPatches(rom, {"main", "all"}, overlapping);
+  WriteAll(rom + ".BAK", foreign);
+  RecordingDialogs dialogs(TAnswer::Yes);
+  EXPECT_EQ(RunPatch(ModeState(rom, "no-fixes"), dialogs, files, overlapping), TRunResult::Failed);
+  EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + rom + " holds " + both +
+                                      ", which this mode would break: patch a clean image, or "
+                                      "choose a mode that applies them");
+  EXPECT_EQ(ReadAll(rom + ".BAK"), foreign);
+}
+
+TEST_F(PatchRunTest, AFileThatIsPlainlyAnArchiveOrAPictureIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    Bytes start;
+    std::size_t size;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"gzip", {0x1F, 0x8B, 0x08, 0x00}, 0x40000, "a gzip archive, not a ROM image: unpack it first"},
+      {"zip", {'P', 'K', 3, 4}, 0x8200, "a ZIP archive, not a ROM image: unpack it first"},
+      {"png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 0x10000, "a PNG picture, not a ROM image"},
+      // Too small as well: what it is says more than its size.
+      {"small 7z", {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}, 900, "a 7z archive, not a ROM image: unpack it first"},
+  };
+  for (const Case& c : cases) {
+    for (bool toOutput : {false, true}) {
+      Bytes file = test::Pattern(c.size, 3);
+      std::copy(c.start.begin(), c.start.end(), file.begin());
+      WriteAll(rom, file);
+      TRunState state = StateFor(rom, false, true);
+      if (toOutput) state.OutputName = dir.File("out.smc");
+      RecordingDialogs dialogs(TAnswer::Yes);
+      EXPECT_EQ(Run(state, dialogs), TRunResult::Failed) << c.name;
+      EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + rom +
+                                                        " is " + c.said})
+          << c.name;
+      EXPECT_EQ(ReadAll(rom), file) << c.name;
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << c.name;
+      EXPECT_TRUE(files.writes.empty()) << c.name;
+    }
+  }
+}
+
+/// Answers the question and tells what had been shown and opened when it was asked.
+class ExaminingDialogs : public RecordingDialogs {
+ public:
+  ExaminingDialogs(TAnswer answer, const test::RecordingFileSystem& files)
+      : RecordingDialogs(answer), files_(files) {}
+  void ExamineImage(const TImageRead& image) override {
+    shown.push_back("examine: " + std::to_string(image.Size) + " bytes");
+  }
+  TAnswer Confirm(const std::string& question) override {
+    openedWhenAsked = files_.opened;
+    writesWhenAsked = files_.writes.size();
+    return RecordingDialogs::Confirm(question);
+  }
+  std::vector<std::string> openedWhenAsked;
+  std::size_t writesWhenAsked = SIZE_MAX;
+
+ private:
+  const test::RecordingFileSystem& files_;
+};
+
+TEST_F(PatchRunTest, TheImageIsOpenedAndExaminedBeforeTheQuestion) {
+  for (TAnswer answer : {TAnswer::Yes, TAnswer::No, TAnswer::Cancel}) {
+    WriteAll(rom, original);
+    std::filesystem::remove(rom + ".BAK");
+    files.opened.clear();
+    files.writes.clear();
+    ExaminingDialogs dialogs(answer, files);
+    const TRunResult result = Run(StateFor(rom, false, true), dialogs);
+    EXPECT_EQ(result, answer == TAnswer::Cancel ? TRunResult::Cancelled : TRunResult::Patched);
+    std::vector<std::string> expected = {"examine: 33280 bytes",
+                                         "confirm: Do you want to save a backup?"};
+    if (answer != TAnswer::Cancel) expected.push_back("information: " + rom + " patched succesfully");
+    EXPECT_EQ(dialogs.shown, expected);
+    // One open, held across the question, and nothing written before the answer.
+    EXPECT_EQ(dialogs.openedWhenAsked, std::vector<std::string>{"read-write " + rom});
+    EXPECT_EQ(files.opened, std::vector<std::string>{"read-write " + rom});
+    EXPECT_EQ(dialogs.writesWhenAsked, 0u);
+    EXPECT_EQ(std::filesystem::exists(rom + ".BAK"), answer == TAnswer::Yes);
+  }
 }
 
 /// Runs with --output: a copy of ROM patched into `out`.

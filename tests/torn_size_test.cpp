@@ -121,6 +121,17 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
   if (start.layout == Layout::NoCopierHeader) clean.erase(clean.begin(), clean.begin() + 512);
   ASSERT_NE(clean.back(), 0);  // The image's own data end where the file does.
   const Bytes before = start.grownByEquip ? RunOn(clean, Mode{"equip", true, false, true}) : clean;
+  if (start.grownByEquip && !mode.specific && !mode.all) {
+    // The translation alone would write over part of the Equip fix: the run
+    // is refused, so no run of it is ever cut.
+    MemoryFileSystem files;
+    files.Put(kRom, before);
+    SilentDialogs dialogs;
+    EXPECT_EQ(RunPatch(StateOf(mode), dialogs, files, BuiltinPatches()), TRunResult::Failed);
+    EXPECT_NE(dialogs.last.find("holds the Equip fix"), std::string::npos) << dialogs.last;
+    EXPECT_EQ(files.Bytes(kRom), before);
+    return;
+  }
   const Bytes result = RunOn(before, mode);
 
   // What a cut can leave: the whole result, records written up to a point,

@@ -1,13 +1,15 @@
 #include "ui/patch_run.h"
 
 #include <memory>
-#include <optional>
 
 #include "patcher/backup.h"
+#include "patcher/broken_patches.h"
 #include "patcher/clean_backup.h"
+#include "patcher/file_format.h"
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
+#include "ui/window_design.h"
 
 namespace quillane {
 namespace {
@@ -29,32 +31,73 @@ void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dial
   BackupFile(files, image, backup);
 }
 
-/// Reads the start of the open image at `path` once, decides its layout by
-/// it and shows the front end what was read.
-Layout Examine(const std::string& path, File& image, RunDialogs& dialogs, const PatchSet& set) {
+/// The name a patch goes by in messages: the fixes' boxes' captions.
+std::string PatchName(const std::string& key) {
+  if (key == "main") return "the translation";
+  if (key == "all") return "all the fixes";
+  for (const design::Control& control : design::kControls) {
+    if (control.hint == key) return "the " + std::string(control.caption);
+  }
+  return "the patch " + key;
+}
+
+/// Refuses a run that would leave a patch standing in the image only in
+/// part: it names the patches, and the way to a working image (the
+/// backup, when it holds the image before any patch).
+void CheckBreaksNoPatch(const TRunState& state, File& image, std::span<const std::uint8_t> start,
+                        Layout layout, FileSystem& files, const PatchSet& set) {
+  const std::vector<std::string> keys = PatchKeys(state);
+  std::vector<std::string> broken = PatchesARunWouldBreak(start, layout, set, keys);
+  if (broken.empty()) return;
+  // ALL holds the fixes: with a fix named, naming it too says nothing more.
+  if (broken.size() > 1) std::erase(broken, std::string("all"));
+  std::string names;
+  for (std::size_t n = 0; n < broken.size(); ++n) {
+    if (n > 0) names += n + 1 == broken.size() ? " and " : ", ";
+    names += PatchName(broken[n]);
+  }
+  const std::string backup = state.RomName + ".BAK";
+  const std::string clean = BackupIsUnpatchedOriginal(files, image, layout, backup, set)
+                                ? "patch the clean image, e.g. " + backup
+                                : "patch a clean image";
+  throw Exception(state.RomName + " holds " + names + ", which this mode would break: " + clean +
+                  ", or choose a mode that applies " + (broken.size() > 1 ? "them" : "it"));
+}
+
+/// Reads the start of the open image at `path` once, refuses what it can't
+/// patch, decides its layout by it and shows the front end what was read.
+Layout Examine(const TRunState& state, const std::string& path, File& image,
+               RunDialogs& dialogs, FileSystem& files, const PatchSet& set) {
   const std::uint64_t size = image.Size();
-  CheckIsImage(path, size);
   // Held only until the layout is decided and the image examined: it
   // shows the file as it is, and the run then changes it.
   const std::unique_ptr<HeldBytes> start = ReadPatchReach(image);
+  CheckIsNoOtherFormat(path, start->Bytes());
+  CheckIsImage(path, size);
   const Layout layout = DecideLayout(start->Bytes(), size, set);
+  CheckBreaksNoPatch(state, image, start->Bytes(), layout, files, set);
   dialogs.ExamineImage({path, image, start->Bytes(), size, layout, set});
   return layout;
 }
 
 /// Patches RomName in place with a patcher that the caller keeps. The image
 /// is opened once, exclusively, before anything is read or written, and
-/// that one handle serves the backup, the layout and the patching.
-void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, FileSystem& files,
-                  const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
+/// that one handle serves the examination, the question, the backup, the
+/// layout and the patching; the user is asked once the image is known to
+/// be one the run can patch, after any note about it.
+TRunResult PatchInPlace(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                        const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
   std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
-  const Layout layout = Examine(state.RomName, *image, dialogs, set);
-  if (backup) BackUp(state, *image, layout, dialogs, files, set);
+  const Layout layout = Examine(state, state.RomName, *image, dialogs, files, set);
+  const TAnswer answer = dialogs.Confirm(kBackupQuestion);
+  if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
+  if (answer == TAnswer::Yes) BackUp(state, *image, layout, dialogs, files, set);
   patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
   ApplyAll(*patcher, state);
   patcher->CommitToDisk();
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
   dialogs.ShowInformation(state.RomName + kPatchedSuffix);
+  return TRunResult::Patched;
 }
 
 /// Patches a copy of RomName made beside OutputName, through the handle
@@ -63,7 +106,7 @@ void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, File
 void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                const PatchSet& set) {
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
-  const Layout layout = Examine(state.RomName, *source, dialogs, set);
+  const Layout layout = Examine(state, state.RomName, *source, dialogs, files, set);
   {
     TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
     {
@@ -100,19 +143,19 @@ bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& file
 
 namespace {
 
-/// The run once the question is answered, with the set read.
-TRunResult RunWithSet(const TRunState& state, TAnswer answer, RunDialogs& dialogs,
-                      FileSystem& files, const PatchSet& set) {
+/// The run once the image is known to be there, with the set read: the
+/// image is opened and examined before the question is asked.
+TRunResult RunWithSet(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+                      const PatchSet& set) {
   // The patcher outlives the last message, so the target stays open and
   // locked until the user has read how the run ended.
   std::unique_ptr<TPatcher> patcher;
   try {
     if (!state.OutputName.empty()) {
       PatchCopy(state, dialogs, files, set);
-    } else {
-      PatchInPlace(state, answer == TAnswer::Yes, dialogs, files, set, patcher);
+      return TRunResult::Patched;
     }
-    return TRunResult::Patched;
+    return PatchInPlace(state, dialogs, files, set, patcher);
   } catch (const EInvalidFile& error) {
     dialogs.ShowError(error.what());
   } catch (const std::exception& error) {
@@ -121,41 +164,21 @@ TRunResult RunWithSet(const TRunState& state, TAnswer answer, RunDialogs& dialog
   return TRunResult::Failed;
 }
 
-/// Checks the image is there and asks about the backup: the answer, or
-/// nothing when the run ends there, `ended` telling how.
-std::optional<TAnswer> Start(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
-                             TRunResult& ended) {
-  if (!RomFileExists(state, dialogs, files)) {
-    ended = TRunResult::RomMissing;
-    return std::nullopt;
-  }
-  const TAnswer answer = state.OutputName.empty() ? dialogs.Confirm(kBackupQuestion) : TAnswer::No;
-  if (answer == TAnswer::Cancel) {
-    ended = TRunResult::Cancelled;
-    return std::nullopt;
-  }
-  return answer;
-}
-
 }  // namespace
 
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches) {
-  TRunResult ended = TRunResult::Failed;
-  const std::optional<TAnswer> answer = Start(state, dialogs, files, ended);
-  if (!answer) return ended;
-  // Every patch is read once, here: the layout, the backup rule and the
-  // applier all use this one parsed set.
+  if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
+  // Every patch is read once, here: the layout, the examination, the
+  // backup rule and the applier all use this one parsed set.
   const PatchSet set(patches, BuiltinPatchKeys());
-  return RunWithSet(state, *answer, dialogs, files, set);
+  return RunWithSet(state, dialogs, files, set);
 }
 
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSet& set) {
-  TRunResult ended = TRunResult::Failed;
-  const std::optional<TAnswer> answer = Start(state, dialogs, files, ended);
-  if (!answer) return ended;
-  return RunWithSet(state, *answer, dialogs, files, set);
+  if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
+  return RunWithSet(state, dialogs, files, set);
 }
 
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs) {

@@ -50,12 +50,15 @@ class RunDialogs {
   /// No icon, caption "Quillane 1.2", one "OK".
   virtual void ShowInformation(const std::string& text) = 0;
   /// Question icon, caption "Confirm", "&Yes" (the default), "&No", "Cancel".
+  /// The run asks once it has opened and examined the image, which it
+  /// holds open, exclusively, while the question waits.
   virtual TAnswer Confirm(const std::string& question) = 0;
   /// Error icon, caption "Error", one "OK".
   virtual void ShowError(const std::string& text) = 0;
-  /// Shown the image as the run read it, once it is open and before
-  /// anything is written: a front end may tell the user more about it. An
-  /// exception thrown here ends the run as a failure.
+  /// Shown the image as the run read it, once it is open, found to be one
+  /// the run can patch, and before the backup question and anything is
+  /// written: a front end may tell the user more about it. An exception
+  /// thrown here ends the run as a failure.
   virtual void ExamineImage(const TImageRead& /*image*/) {}
   /// Told, before the success message, that the image had no copier header.
   virtual void NoteHeaderless() {}
@@ -79,9 +82,11 @@ std::vector<std::string> PatchKeys(const TRunState& state);
 /// "Rom file does not exist!" and gives false.
 bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files);
 
-/// The whole run: check, ask about the backup, patch, push the result to
-/// the disk, report. Every outcome is shown through `dialogs`; the result
-/// tells which it was.
+/// The whole run: check the image is there, open and read it, refuse what
+/// it can't patch (an archive or picture, a file too small, a mode that
+/// would leave a patch standing in it only in part), ask about the
+/// backup, patch, push the result to the disk, report. Every outcome is
+/// shown through `dialogs`; the result tells which it was.
 TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches);
 

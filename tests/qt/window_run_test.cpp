@@ -92,6 +92,7 @@ class WindowRunTest : public QObject {
   void theDefaultPathIsInTheWorkingDirectory();
   void aFailureIsShownAsAnError();
   void aSecondRunWithABackupKeepsTheCleanOne();
+  void whatTheRunCantPatchIsRefusedBeforeTheQuestion();
 };
 
 void WindowRunTest::eachModePatchesItsWay_data() {
@@ -178,7 +179,7 @@ void WindowRunTest::cancelTouchesNothing() {
   f.TypePath(QString::fromStdString(rom));
   f.Click("btnPatch");
   QCOMPARE(f.dialogs.shown, QStringList{"confirm: Do you want to save a backup?"});
-  QVERIFY(patches.loaded.isEmpty());
+  // The image was read before the question; nothing is written or created.
   QVERIFY(ReadAll(rom) == original);
   QCOMPARE(dir.Names(), std::vector<std::string>{"rom.smc"});
 }
@@ -251,6 +252,43 @@ void WindowRunTest::aSecondRunWithABackupKeepsTheCleanOne() {
                                          "confirm: Do you want to save a backup?", patched}));
   QVERIFY(ReadAll(rom + ".BAK") == original);  // Not the translated image.
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, QStringList{"main"} + kAllFixes));
+}
+
+void WindowRunTest::whatTheRunCantPatchIsRefusedBeforeTheQuestion() {
+  TempDir dir;
+  const std::string rom = dir.File("rom.smc");
+  const Bytes original = Pattern(kHeadered);
+  WriteAll(rom, original);
+  const QString name = QString::fromStdString(rom);
+
+  // The Equip fix alone, then the translation alone over it.
+  FormFixture f;  // Every question answered Yes.
+  f.TypePath(name);
+  f.Click("rdbSpecific");
+  for (const char* box : {"chbCyan", "chbEvade", "chbRipple", "chbVanish"}) f.Click(box);
+  f.Click("btnPatch");
+  const Bytes equip = PatchedDirectly(original, {"equip"});
+  QVERIFY(ReadAll(rom) == equip);
+  f.Click("rdbNoFixes");
+  f.Click("btnPatch");
+  QCOMPARE(f.dialogs.shown.mid(2),
+           QStringList{"error: Patch unsuccessful: " + name +
+                       " holds the Equip fix, which this mode would break: patch the clean image, "
+                       "e.g. " + name + ".BAK, or choose a mode that applies it"});
+  QVERIFY(ReadAll(rom) == equip);
+  QVERIFY(ReadAll(rom + ".BAK") == original);
+
+  // An archive: refused with nothing asked or written.
+  Bytes gzip = original;
+  gzip[0] = 0x1F, gzip[1] = 0x8B, gzip[2] = 0x08;
+  WriteAll(rom, gzip);
+  std::filesystem::remove(rom + ".BAK");
+  f.dialogs.shown.clear();
+  f.Click("btnPatch");
+  QCOMPARE(f.dialogs.shown, QStringList{"error: Patch unsuccessful: " + name +
+                                        " is a gzip archive, not a ROM image: unpack it first"});
+  QVERIFY(ReadAll(rom) == gzip);
+  QCOMPARE(dir.Names(), std::vector<std::string>{"rom.smc"});
 }
 
 QTEST_MAIN(WindowRunTest)

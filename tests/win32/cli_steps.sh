@@ -30,7 +30,7 @@ expected_report() { # FILE-NAME LAYOUT DESCRIPTION STATUS
   local sha1 crc
   sha1="$(tail -c +"$skip" "$file" | sha1sum | cut -c1-40)"
   crc="$(tail -c +"$skip" "$file" | gzip -c | tail -c 8 | head -c 4 | od -An -tx4 | tr -d ' ' | tr a-f A-F)"
-  printf 'file: %s\nsize: %s bytes\nlayout: %s\ncrc32: %s\nsha1: %s\nimage: %s\n' \
+  printf 'file: %s\nsize: %s bytes\nformat: ROM image\nlayout: %s\ncrc32: %s\nsha1: %s\nimage: %s\n' \
     "$1" "$(stat -c %s "$file")" "$2" "$crc" "$sha1" "$3"
   local key
   for key in main all cayenne equip evade ripple vanish; do printf '%s: %s\n' "$key" "$4"; done
@@ -116,6 +116,20 @@ status=0
 cli --check none.smc >/dev/null || status=$?
 [[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "quillane-cli: Rom file does not exist!" ]] ||
   fail "--check of a missing file ended with $status: $(cat "$work/.err")"
+# The archive an image came in is refused, nothing written, and --check says what it is.
+gzip -c "$work/ff6.smc" >"$work/ff6.smc.gz"
+cp "$work/ff6.smc.gz" "$work/gz-before"
+gz_said="ff6.smc.gz is a gzip archive, not a ROM image: unpack it first"
+status=0
+cli --backup ff6.smc.gz >/dev/null || status=$?
+[[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "quillane-cli: Patch unsuccessful: $gz_said" ]] ||
+  fail "patching ff6.smc.gz ended with $status: $(cat "$work/.err")"
+cmp "$work/ff6.smc.gz" "$work/gz-before" || fail "ff6.smc.gz was changed"
+[[ ! -e "$work/ff6.smc.gz.BAK" ]] || fail "a backup of ff6.smc.gz was made"
+cli --check ff6.smc.gz | grep -qxF "format: ${gz_said#ff6.smc.gz is }" ||
+  fail "--check of ff6.smc.gz did not say what it is"
+rm "$work/ff6.smc.gz" "$work/gz-before"
+echo "ff6.smc.gz was refused as an archive, untouched"
 
 echo "-- quillane-cli.exe reads its command line as the Linux build does"
 # The same parser (getopt_long, here from the mingw-w64 runtime) and the same

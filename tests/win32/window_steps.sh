@@ -4,9 +4,10 @@
 # in a Wine prefix without Wine's fonts.
 #   1. "Find ROM...", into the folder sub, Cancel: "Patch!" (No, OK) then
 #      patches ff6.smc of the folder the program started in, not sub's
-#   2. a read-only ff6.smc, "Patch!", No: the error box names the file it
-#      could not open, the file stays as it was, and the window patches it
-#      once it may be written
+#   2. a read-only ff6.smc, "Patch!": the error box names the file it could
+#      not open, with no question first (the run opens the image before it
+#      asks), the file stays as it was, and the window patches it once it
+#      may be written
 #   3. every caption fits its control where "MS Sans Serif" is missing
 
 echo "-- Quillane.exe: Find ROM..., a folder down, Cancel, Patch!"
@@ -42,7 +43,7 @@ wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
 gui_pid=""
 echo "The relative path named the start folder's file after the dialog was cancelled elsewhere"
 
-echo "-- Quillane.exe: a read-only image, Patch!, No: the error, then the window goes on"
+echo "-- Quillane.exe: a read-only image, Patch!: the error, then the window goes on"
 locked="$tmp/read-only"
 mkdir -p "$locked"
 cp "$work/original.smc" "$locked/ff6.smc"
@@ -54,8 +55,6 @@ if ((EUID == 0)); then chattr +i "$locked/ff6.smc"; fi
 WINEDEBUG=trace+msgbox start_quillane "$locked" "$tmp/boxes"
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 Tab Tab Tab space
-wait_for_window '^Confirm$' 30 >/dev/null
-xdotool key alt+n
 wait_for_window '^Error$' 120 >/dev/null
 grep -q 'MSGBOX_OnInit L"Patch unsuccessful: Cannot open file ff6.smc"$' "$tmp/boxes" ||
   fail "the error box for a read-only image said: $(grep -a MSGBOX_OnInit "$tmp/boxes" | tail -n1)"
