@@ -10,6 +10,9 @@
 #include "patchset/patchset.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#ifdef _WIN32
+#include "platform/library_search-win32.h"
+#endif
 
 namespace {
 
@@ -74,6 +77,10 @@ int Run(const std::vector<std::string>& args, quillane::cli::StandardOutput& out
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Before anything loads a DLL by name.
+  quillane::win32::LoadLibrariesFromSystemOnly();
+#endif
   quillane::cli::StandardOutput output;
   int status = kExitNotPatched;
   try {

@@ -1,11 +1,15 @@
 # shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
 # Step "zip" of scripts/test-package: the Windows zip: one folder
 # Quillane-<version>/ with its four files, text with Windows line endings,
-# 32-bit x86 programs; unzipped into a folder whose name has a space and
+# 32-bit x86 programs with ASLR, DEP and DLLs from the system folder only
+# (tests/win32/pe_header.sh); unzipped into a folder whose name has a space and
 # letters outside the ANSI code page, and quillane-cli.exe run from there on
 # an image: under Wine, or where this machine can't run 32-bit code the zip's
 # own programs in the 32-bit x86 machine (QUILLANE_WIN32_VM=0: the 64-bit
 # twin's quillane-cli.exe in place of the zip's, on this machine).
+
+# shellcheck source=tests/win32/pe_header.sh
+source "$root/tests/win32/pe_header.sh"
 
 echo "== The Windows zip"
 folder="Quillane-$version"
@@ -27,9 +31,12 @@ for exe in Quillane.exe quillane-cli.exe; do
   unzip -p "$zip" "$folder/$exe" >"$tmp/$exe"
   i686-w64-mingw32-objdump -f "$tmp/$exe" | grep -q 'file format pei-i386' ||
     fail "$exe in the zip is not a 32-bit x86 program"
+  # Stripped for the zip, they keep their protections and load configuration.
+  check_pe_header "$tmp/$exe"
 done
 zipinfo "$zip" | awk 'NF >= 9 && $1 ~ /^[-d]/ { print $1, $NF }' | standard_modes "the zip" '\.exe$'
-echo "One folder $folder/ with its four files, standard modes; text for Windows; 32-bit x86 programs"
+echo "One folder $folder/ with its four files, standard modes; text for Windows; 32-bit x86 programs" \
+  "with ASLR, DEP and DLLs from the system's folder only"
 
 work="$QUILLANE_WINE_BUILD/package-tests"
 unzipped="$work/Quillane zip Квиллейн 鳥の詩"

@@ -1,8 +1,13 @@
 # shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
 # Step "programs" of scripts/test-win32: the 32-bit programs are
-# self-contained (only DLLs that Windows ships) and the window stays small.
+# self-contained (only DLLs that Windows ships), load no DLL from the folder
+# they lie in, carry the system's protections in their headers, and the
+# window stays small.
 
-echo "-- The 32-bit programs: self-contained, and the window under 1 MiB"
+# shellcheck source=tests/win32/pe_header.sh
+source "$root/tests/win32/pe_header.sh"
+
+echo "-- The 32-bit programs: self-contained, protected, and the window under 1 MiB"
 for exe in "$root/build-win32/ui/win32/Quillane.exe" "$root/build-win32/quillane-cli.exe"; do
   i686-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386' ||
     fail "$(basename "$exe") is not a 32-bit x86 program"
@@ -13,6 +18,7 @@ for exe in "$root/build-win32/ui/win32/Quillane.exe" "$root/build-win32/quillane
       *) fail "$(basename "$exe") needs $dll" ;;
     esac
   done < <(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
+  check_pe_header "$exe"
 done
 size="$(stat -c %s "$root/build-win32/ui/win32/Quillane.exe")"
 ((size <= 1048576)) || fail "Quillane.exe is $size bytes, over 1 MiB"

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "platform/library_search-win32.h"
 #include "platform/unicode-win32.h"
 #include "ui/win32/application.h"
 #include "ui/win32/dpi.h"
@@ -24,6 +25,8 @@ void DropQueuedQuit() {
 }  // namespace
 
 void SetUpProcess() {
+  // Before anything loads a DLL by name.
+  LoadLibrariesFromSystemOnly();
   // Drawn sharp at the monitor's scaling, before any window is made.
   BecomeDpiAware();
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};

@@ -5,9 +5,11 @@
 
 namespace quillane::win32 {
 
-/// Readies the process for its windows: DPI aware (see ui/win32/dpi.h) and
-/// with the system's visual style for its controls (Common Controls 6,
-/// which the manifest asks for). Called once, before the first window.
+/// Readies the process for its windows: DLLs loaded from the system's
+/// folder only (see platform/library_search-win32.h), DPI aware (see
+/// ui/win32/dpi.h) and with the system's visual style for its controls
+/// (Common Controls 6, which the manifest asks for). Called once, first
+/// thing.
 void SetUpProcess();
 
 /// Makes the application window and the main window, shows them with
