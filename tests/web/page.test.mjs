@@ -211,6 +211,10 @@ const modes = [
     } },
 ];
 
+/// The message of a run whose result was offered as a download.
+const offeredText = (name) =>
+  `The patched image was offered as a download named ${name}; the file chosen stays as it was.`;
+
 describe('patching where the browser only reads files: a download', () => {
   for (const layout of ['headered', 'headerless']) {
     for (const mode of modes) {
@@ -223,7 +227,8 @@ describe('patching where the browser only reads files: a download', () => {
         await chooseByPicker(page, name, images[layout]);
         await page.click('#btnPatch');  // No question: the file on the disk stays as it was.
         const shown = await openMessage(page);
-        assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', expected.stdout.trim().split('\n').at(-1)]);
+        // Nothing is on the disk yet: the page says what it did, not "patched succesfully".
+        assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', offeredText(name)]);
         const [download, ...more] = await downloads(page);
         assert.deepEqual(more, []);
         assert.equal(download.name, name);
@@ -247,7 +252,7 @@ describe('patching where the browser only reads files: a download', () => {
       await page.focus('#btnPatch');
       await page.keyboard.press('Enter');
       const shown = await openMessage(page);
-      assert.equal(shown.text, 'dropped.smc patched succesfully');
+      assert.equal(shown.text, offeredText('dropped.smc'));
       await page.keyboard.press('Enter');
       await noMessage(page);
     }
