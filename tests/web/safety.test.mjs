@@ -361,9 +361,13 @@ describe('the content security policy', () => {
       script.src = 'data:text/javascript,window.injected="data script"';
       document.body.append(script);
     } },
-    { name: 'eval', run: () => {
-      try { window.eval('window.injected = "eval"'); } catch {}
-      try { new Function('window.injected = "function"')(); } catch {}
+    // From a task of the page's own: code the test runner evaluates may eval.
+    { name: 'eval and its kin', run: () => {
+      setTimeout('window.injected = "timer"', 0);
+      setTimeout(() => {
+        try { window.eval('window.injected = "eval"'); } catch {}
+        try { new Function('window.injected = "function"')(); } catch {}
+      }, 0);
     } },
   ];
   for (const { name, run } of injections) {
