@@ -95,7 +95,8 @@ std::string FormatReport(const ImageReport& report) {
   return text;
 }
 
-int RunCheck(const std::string& path, std::ostream& out, std::ostream& err) {
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
+             ImageReport* examined) {
   if (!RealFileSystem().FileExists(path)) {
     err << kRomMissingText << std::endl;
     return 1;
@@ -104,6 +105,7 @@ int RunCheck(const std::string& path, std::ostream& out, std::ostream& err) {
     const ImageReport report = CheckImage(path, RealFileSystem(), BuiltinPatches(),
                                           BuiltinPatchKeys(), BuiltinKnownImages());
     out << FormatReport(report) << std::flush;
+    if (examined) *examined = report;
     return 0;
   } catch (const std::exception& error) {
     err << error.what() << std::endl;

@@ -148,7 +148,10 @@
       });
       document.body.append(dialog);
       dialog.showModal();
-      made[defaultIndex].focus();
+      // Larger than the screen (a high zoom), it opens at its caption, not
+      // scrolled down to the button that has the focus.
+      made[defaultIndex].focus({preventScroll: true});
+      dialog.scrollTop = 0;
     }));
     shown = result.then(() => undefined);
     return result;
@@ -299,6 +302,17 @@
     frame.style.width = `${design.form.width}px`;
     frame.style.height = `${design.form.height}px`;
     document.getElementById('client').style.height = `${design.form.height - 8 - 19}px`;
+  }
+
+  /// On a screen narrower than about twice the window (a phone held
+  /// upright), the window and its messages grow to the screen's width, so
+  /// that their text is at least 12 CSS pixels there; elsewhere one CSS
+  /// pixel stays one design pixel.
+  function fitToScreen() {
+    const screen = document.documentElement.clientWidth;
+    const room = screen - 8;
+    const scale = screen < 2 * design.form.width && room > design.form.width ? room / design.form.width : 1;
+    document.documentElement.style.setProperty('--scale', String(scale));
   }
 
   // The caption fit tries one stretch after another from 100 % down; each
@@ -453,12 +467,31 @@
       await message('error', 'Error', `Cannot read file ${file.name}: ${reason(error)}`);
       return;
     }
+    if (file.size >= SLOW_CHECK) {
+      // The check holds the page for a while: say so, and let it be seen.
+      showChecking(file.name, file.size);
+      await painted();
+    }
     chosen = {name: file.name, bytes, handle};
     program.clearFiles();
     program.putFile(file.name, bytes);
     program.chooseRomFile(file.name);
     showReport();
   }
+
+  /// Files from this size on take the check more than a moment (about 20 ms
+  /// a MiB in a phone's browser).
+  const SLOW_CHECK = 8 << 20;
+
+  function showChecking(name, size) {
+    const text = `Checking ${name} (${(size / (1 << 20)).toFixed(1)} MiB)…`;
+    document.getElementById('report-lines').replaceChildren(...withNames(text, [name]));
+    document.getElementById('report-notes').replaceChildren();
+    document.getElementById('report').hidden = false;
+  }
+
+  /// Resolves once what the page shows now has been drawn.
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 
   function showReport() {
     const section = document.getElementById('report');
@@ -599,12 +632,17 @@
     setUpWindow();
     program.build();
     updateModeTabStop();
+    // After the caption fit, which measures at one CSS pixel a design pixel.
+    fitToScreen();
+    window.addEventListener('resize', fitToScreen);
     document.getElementById('file-input').addEventListener('change', (event) => {
       const file = event.target.files[0];
       event.target.value = '';
       if (file) alone(() => take(file, null));
     });
     takeDrops();
+    // Ready once the window is laid out and drawn, in every engine.
+    await painted();
     document.body.dataset.readyAt = String(performance.now());
     document.body.dataset.ready = 'true';
   }
