@@ -132,6 +132,28 @@ describe('a large file', () => {
 });
 
 describe('the start', () => {
+  test('the window\'s frame is drawn at its size before the program arrives', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
+    // The program's wasm held back until the test lets it go.
+    await context.addInitScript(() => {
+      const instantiate = WebAssembly.instantiate;
+      const held = new Promise((resolve) => { window.letProgramStart = resolve; });
+      WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+    });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.getElementById('window') !== null);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const before = await page.evaluate(() => {
+      const box = document.getElementById('window').getBoundingClientRect();
+      return { size: [box.width, box.height], ready: document.body.dataset.ready ?? null };
+    });
+    assert.deepEqual(before, { size: [286, 464], ready: null });
+    await page.evaluate(() => window.letProgramStart());
+    await page.waitForSelector('body[data-ready="true"]');
+    await context.close();
+  });
+
   test('the page marks itself ready only after a frame drawn with the window whole', async () => {
     const { page, context } = await openPage(browser, pageUrl, {
       beforePage: () => {

@@ -48,7 +48,8 @@ async function chooseByPicker(page, name, bytes) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
 }
 
 async function dropFiles(page, files, text = '') {
@@ -330,7 +331,8 @@ describe('patching in place through the browser\'s file handles', () => {
     await putPrivateFile(opened.page, name, bytes);
     await opened.page.evaluate((name) => { window.pickerPlan.open = name; }, name);
     await opened.page.click('#btnFind');
-    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
     return opened;
   }
   const expected = () => cliPatch(images.headered, 'ff6.smc', ['--all']).bytes;

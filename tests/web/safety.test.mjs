@@ -61,7 +61,8 @@ async function chooseByPicker(page, name, bytes) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
 }
 
 /// The page on the server, its open picker giving `name` of the private
@@ -71,7 +72,8 @@ async function inPlace(name = 'ff6.smc', bytes = images.first) {
   await putPrivateFile(opened.page, name, bytes);
   await opened.page.evaluate((name) => { window.pickerPlan.open = name; }, name);
   await opened.page.click('#btnFind');
-  await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
   return opened;
 }
 

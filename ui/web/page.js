@@ -23,10 +23,13 @@
   async function alone(task) {
     if (busy || messagesOpen > 0) return;
     busy = true;
+    const frame = document.getElementById('window');
+    frame.setAttribute('aria-busy', 'true');  // Also what the tests wait for.
     try {
       await task();
     } finally {
       busy = false;
+      frame.removeAttribute('aria-busy');
     }
   }
 
@@ -295,6 +298,7 @@
 
   function setUpWindow() {
     const frame = document.getElementById('window');
+    frame.classList.remove('starting');
     document.title = design.form.caption;
     frame.setAttribute('aria-label', design.form.caption);
     document.getElementById('window-caption').textContent = design.form.caption;
