@@ -102,7 +102,8 @@ std::string FormatReport(const ImageReport& report) {
   return text;
 }
 
-int RunCheck(const std::string& path, std::ostream& out, std::ostream& err) {
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
+             ImageReport* examined) {
   if (!RealFileSystem().FileExists(path)) {
     err << kRomMissingText << std::endl;
     return 1;
@@ -111,6 +112,7 @@ int RunCheck(const std::string& path, std::ostream& out, std::ostream& err) {
     const ImageReport report = CheckImage(path, RealFileSystem(), BuiltinPatches(),
                                           BuiltinPatchKeys(), BuiltinKnownImages());
     out << FormatReport(report) << std::flush;
+    if (examined) *examined = report;
     return 0;
   } catch (const std::exception& error) {
     err << error.what() << std::endl;

@@ -57,7 +57,10 @@ std::string Crc32Text(std::uint32_t crc);
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`
-/// and 0, or "Rom file does not exist!" or the error on `err` and 1.
-int RunCheck(const std::string& path, std::ostream& out, std::ostream& err);
+/// and 0, or "Rom file does not exist!" or the error on `err` and 1. With
+/// `examined`, the report is also given there, for a caller that says more
+/// of it without reading and hashing the image again.
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
+             ImageReport* examined = nullptr);
 
 }  // namespace quillane::cli

@@ -63,13 +63,17 @@ function initScript({ inPlace }) {
     const link = event.target instanceof Element && event.target.closest('a[download]');
     if (link) window.caughtDownloads.push({ name: link.download, blob: blobs.get(link.href) });
   }, true);
-  window.pickerPlan = { open: 'ff6.smc', saveCancelled: false, saveAsked: [] };
+  // saveAs: the file the user picks in the save dialog instead of the one
+  // proposed; openFails: {name, message} of an error the open picker throws.
+  window.pickerPlan = { open: 'ff6.smc', saveCancelled: false, saveAsked: [], saveAs: null, openFails: null };
   if (!inPlace) {
     delete window.showOpenFilePicker;
     delete window.showSaveFilePicker;
     return;
   }
   window.showOpenFilePicker = async () => {
+    const fails = window.pickerPlan.openFails;
+    if (fails) throw new DOMException(fails.message, fails.name);
     const folder = await navigator.storage.getDirectory();
     return [await folder.getFileHandle(window.pickerPlan.open)];
   };
@@ -77,7 +81,7 @@ function initScript({ inPlace }) {
     window.pickerPlan.saveAsked.push(options.suggestedName);
     if (window.pickerPlan.saveCancelled) throw new DOMException('The user aborted a request.', 'AbortError');
     const folder = await navigator.storage.getDirectory();
-    return folder.getFileHandle(options.suggestedName, { create: true });
+    return folder.getFileHandle(window.pickerPlan.saveAs ?? options.suggestedName, { create: true });
   };
 }
 

@@ -48,7 +48,8 @@ async function chooseByPicker(page, name, bytes) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
 }
 
 async function dropFiles(page, files, text = '') {
@@ -211,6 +212,10 @@ const modes = [
     } },
 ];
 
+/// The message of a run whose result was offered as a download.
+const offeredText = (name) =>
+  `The patched image was offered as a download named ${name}; the file chosen stays as it was.`;
+
 describe('patching where the browser only reads files: a download', () => {
   for (const layout of ['headered', 'headerless']) {
     for (const mode of modes) {
@@ -223,7 +228,8 @@ describe('patching where the browser only reads files: a download', () => {
         await chooseByPicker(page, name, images[layout]);
         await page.click('#btnPatch');  // No question: the file on the disk stays as it was.
         const shown = await openMessage(page);
-        assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', expected.stdout.trim().split('\n').at(-1)]);
+        // Nothing is on the disk yet: the page says what it did, not "patched succesfully".
+        assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', offeredText(name)]);
         const [download, ...more] = await downloads(page);
         assert.deepEqual(more, []);
         assert.equal(download.name, name);
@@ -247,7 +253,7 @@ describe('patching where the browser only reads files: a download', () => {
       await page.focus('#btnPatch');
       await page.keyboard.press('Enter');
       const shown = await openMessage(page);
-      assert.equal(shown.text, 'dropped.smc patched succesfully');
+      assert.equal(shown.text, offeredText('dropped.smc'));
       await page.keyboard.press('Enter');
       await noMessage(page);
     }
@@ -325,7 +331,8 @@ describe('patching in place through the browser\'s file handles', () => {
     await putPrivateFile(opened.page, name, bytes);
     await opened.page.evaluate((name) => { window.pickerPlan.open = name; }, name);
     await opened.page.click('#btnFind');
-    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+    !document.getElementById('window').hasAttribute('aria-busy'), name);
     return opened;
   }
   const expected = () => cliPatch(images.headered, 'ff6.smc', ['--all']).bytes;

@@ -3,7 +3,8 @@
 #
 # Writes the page as one file: the template with the style, the program's
 # wasm as base64 and every script put inside it, the scripts in the order
-# given.
+# given; then the hashes of its inline scripts into its policy
+# (page_policy.mjs), which lets no other script run.
 cmake_policy(VERSION 3.25)
 file(READ "${STYLE}" style)
 execute_process(
@@ -25,6 +26,8 @@ string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@WASM@" "${wasm}" page "${page}")
 string(REPLACE "@SCRIPTS@" "${scripts}" page "${page}")
 file(WRITE "${OUT}.new" "${page}")
+execute_process(
+  COMMAND "${NODE}" "${CMAKE_CURRENT_LIST_DIR}/page_policy.mjs" "${OUT}.new" COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME "${OUT}.new" "${OUT}")
 file(SIZE "${OUT}" size)
 math(EXPR limit "2 * 1024 * 1024")

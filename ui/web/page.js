@@ -13,7 +13,78 @@
   let program = null;
   let design = null;
   let chosen = null;  // {name, bytes, handle}: the file the user gave, as given.
-  let busy = false;
+  let busy = false;   // A run, or a file being taken, is under way.
+  let messagesOpen = 0;  // Messages showing or waiting to show.
+
+  /// Runs `task` alone. While a run, a file being taken or a message is
+  /// under way, whatever else arrives (a drop, a pick, another "Patch!") is
+  /// ignored, so a run keeps the file it started with. Decided at once, in
+  /// the event that asks.
+  async function alone(task) {
+    if (busy || messagesOpen > 0) return;
+    busy = true;
+    const frame = document.getElementById('window');
+    frame.setAttribute('aria-busy', 'true');  // Also what the tests wait for.
+    try {
+      await task();
+    } finally {
+      busy = false;
+      frame.removeAttribute('aria-busy');
+    }
+  }
+
+  // ---- File names in text ---------------------------------------------------
+  // A name may hold right-to-left characters or overrides: each is shown in
+  // an isolate of its own, and every control of direction in it as a
+  // visible mark, so that a name can't reorder the text around it nor
+  // pass for another.
+
+  const BIDI_CONTROLS = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+
+  function isolatedName(name) {
+    const bdi = document.createElement('bdi');
+    bdi.className = 'file-name';
+    for (const part of name.split(new RegExp(`(${BIDI_CONTROLS.source})`))) {
+      if (!part) continue;
+      if (BIDI_CONTROLS.test(part)) {
+        const mark = document.createElement('span');
+        mark.className = 'bidi-control';
+        mark.dataset.code = `U+${part.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
+        mark.textContent = part;
+        bdi.append(mark);
+      } else {
+        bdi.append(part);
+      }
+    }
+    return bdi;
+  }
+
+  /// `text` as nodes, each of `names` in it isolated; the text itself,
+  /// read back, is unchanged.
+  function withNames(text, names) {
+    const known = [...new Set(names.filter(Boolean))].sort((a, b) => b.length - a.length);
+    const nodes = [];
+    let from = 0;
+    while (from < text.length) {
+      let at = -1, found = '';
+      for (const name of known) {
+        const index = text.indexOf(name, from);
+        if (index >= 0 && (at < 0 || index < at)) { at = index; found = name; }
+      }
+      if (at < 0) break;
+      if (at > from) nodes.push(text.slice(from, at));
+      nodes.push(isolatedName(found));
+      from = at + found.length;
+    }
+    if (from < text.length) nodes.push(text.slice(from));
+    return nodes;
+  }
+
+  /// The names a message may hold: the file chosen, the box's text, their backups.
+  function fileNames() {
+    const names = [chosen?.name, elements.get('txbRomName')?.value];
+    return names.filter(Boolean).flatMap((name) => [name, `${name}.BAK`]);
+  }
 
   // ---- Messages -------------------------------------------------------------
 
@@ -22,6 +93,8 @@
   /// Shows one modal message after those before it; gives the index of the
   /// button chosen, or `cancelIndex` for Escape and closing.
   function showMessage({caption, text, icon = '', buttons = ['OK'], defaultIndex = 0, cancelIndex = 0}) {
+    ++messagesOpen;
+    const names = fileNames();  // As they are when the message is asked for.
     const result = shown.then(() => new Promise((resolve) => {
       const dialog = document.createElement('dialog');
       dialog.className = 'message';
@@ -33,7 +106,7 @@
         <div class="message-body"><div class="message-text" id="${id}-text"></div></div>
         <div class="message-buttons"></div>`;
       dialog.querySelector('.title-bar').textContent = caption;
-      dialog.querySelector('.message-text').textContent = text;
+      dialog.querySelector('.message-text').append(...withNames(text, names));
       if (icon) {
         const sign = document.createElement('div');
         sign.className = `message-icon ${icon}`;
@@ -49,7 +122,8 @@
         const amp = label.indexOf('&');
         if (amp >= 0) {
           const key = label[amp + 1];
-          accelerators.set(key.toLowerCase(), index);
+          // By the key's place, not its character: Option+Y on a Mac types ¥.
+          accelerators.set(`Key${key.toUpperCase()}`, index);
           button.append(label.slice(0, amp), Object.assign(document.createElement('u'), {textContent: key}),
                         label.slice(amp + 2));
           button.setAttribute('aria-keyshortcuts', `Alt+${key.toUpperCase()}`);
@@ -67,16 +141,20 @@
         done = true;
         dialog.close();
         dialog.remove();
+        --messagesOpen;
         resolve(index);
       }
       dialog.addEventListener('cancel', (event) => { event.preventDefault(); finish(cancelIndex); });
       dialog.addEventListener('keydown', (event) => {
-        const index = accelerators.get(event.key.toLowerCase());
+        const index = accelerators.get(event.code);
         if (event.altKey && index !== undefined) { event.preventDefault(); finish(index); }
       });
       document.body.append(dialog);
       dialog.showModal();
-      made[defaultIndex].focus();
+      // Larger than the screen (a high zoom), it opens at its caption, not
+      // scrolled down to the button that has the focus.
+      made[defaultIndex].focus({preventScroll: true});
+      dialog.scrollTop = 0;
     }));
     shown = result.then(() => undefined);
     return result;
@@ -98,6 +176,34 @@
   // is the toolkit it works through.
 
   const KEY_ARROWS = {ArrowDown: true, ArrowRight: true, ArrowUp: false, ArrowLeft: false};
+
+  /// The group a screen reader names the mode buttons by. The buttons stay
+  /// in the document in tab order, where the design has them; the group
+  /// takes them in (`aria-owns`) in the order they stand on screen, and
+  /// lies beneath them, drawing nothing.
+  function modeGroupFor(parent, control) {
+    let group = parent.querySelector(':scope > .modes');
+    if (!group) {
+      group = document.createElement('div');
+      group.className = 'modes';
+      group.id = 'modes';
+      group.setAttribute('role', 'radiogroup');
+      group.setAttribute('aria-label', 'Fixes to apply');
+      group.members = [];
+      parent.append(group);
+    }
+    group.members.push(control);
+    group.members.sort((a, b) => a.top - b.top || a.left - b.left);
+    group.setAttribute('aria-owns', group.members.map((member) => member.name).join(' '));
+    const left = Math.min(...group.members.map((m) => m.left));
+    const top = Math.min(...group.members.map((m) => m.top));
+    Object.assign(group.style, {
+      left: `${left}px`, top: `${top}px`,
+      width: `${Math.max(...group.members.map((m) => m.left + m.width)) - left}px`,
+      height: `${Math.max(...group.members.map((m) => m.top + m.height)) - top}px`,
+    });
+    return group;
+  }
 
   /// Makes the element of the design row `control` inside its parent.
   function createControl(control) {
@@ -126,7 +232,10 @@
         box.className = 'control';
         focusable = document.createElement('input');
         focusable.type = control.kind === 'CheckBox' ? 'checkbox' : 'radio';
-        if (control.kind === 'RadioButton') focusable.name = 'mode';
+        if (control.kind === 'RadioButton') {
+          focusable.name = 'mode';
+          modeGroupFor(parent, control);
+        }
         const caption = document.createElement('span');
         caption.textContent = control.caption;
         box.append(focusable, caption);
@@ -189,6 +298,7 @@
 
   function setUpWindow() {
     const frame = document.getElementById('window');
+    frame.classList.remove('starting');
     document.title = design.form.caption;
     frame.setAttribute('aria-label', design.form.caption);
     document.getElementById('window-caption').textContent = design.form.caption;
@@ -196,6 +306,17 @@
     frame.style.width = `${design.form.width}px`;
     frame.style.height = `${design.form.height}px`;
     document.getElementById('client').style.height = `${design.form.height - 8 - 19}px`;
+  }
+
+  /// On a screen narrower than about twice the window (a phone held
+  /// upright), the window and its messages grow to the screen's width, so
+  /// that their text is at least 12 CSS pixels there; elsewhere one CSS
+  /// pixel stays one design pixel.
+  function fitToScreen() {
+    const screen = document.documentElement.clientWidth;
+    const room = screen - 8;
+    const scale = screen < 2 * design.form.width && room > design.form.width ? room / design.form.width : 1;
+    document.documentElement.style.setProperty('--scale', String(scale));
   }
 
   // The caption fit tries one stretch after another from 100 % down; each
@@ -302,20 +423,28 @@
   const canWriteInPlace = () => typeof window.showOpenFilePicker === 'function' &&
                                 typeof window.showSaveFilePicker === 'function';
 
-  async function findRom() {
+  function findRom() {
     if (!canWriteInPlace()) {
-      document.getElementById('file-input').click();
+      // Its file arrives by the input's change event, if the user picks one.
+      if (!busy && messagesOpen === 0) document.getElementById('file-input').click();
       return;
     }
-    let handle;
-    try {
-      [handle] = await window.showOpenFilePicker({multiple: false});
-    } catch (error) {
-      if (error.name === 'AbortError') return;  // The user closed the picker.
-      throw error;
-    }
-    await choose(await handle.getFile(), await writableOrNull(handle));
+    alone(async () => {
+      let handle, file;
+      try {
+        [handle] = await window.showOpenFilePicker({multiple: false});
+        file = await handle.getFile();
+      } catch (error) {
+        if (error.name === 'AbortError') return;  // The user closed the picker.
+        await message('error', 'Error', `Patch unsuccessful: ${reason(error)}`);
+        return;
+      }
+      await take(file, await writableOrNull(handle));
+    });
   }
+
+  /// What an error of the browser says, for a message.
+  const reason = (error) => error?.message || error?.name || String(error);
 
   /// The handle when the user lets the page write the file, else null.
   async function writableOrNull(handle) {
@@ -328,8 +457,8 @@
   }
 
   /// Takes the file the user gave: the path box names it, the program gets a
-  /// copy of its bytes, and the report beneath says what it is.
-  async function choose(file, handle) {
+  /// copy of its bytes, and the report beneath says what it is. Runs alone.
+  async function take(file, handle) {
     const refusal = program.refusalOf(file.name, file.size);
     if (refusal) {
       await message('error', 'Error', refusal);
@@ -339,8 +468,13 @@
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (error) {
-      await message('error', 'Error', `Cannot read file ${file.name}: ${error.message}`);
+      await message('error', 'Error', `Cannot read file ${file.name}: ${reason(error)}`);
       return;
+    }
+    if (file.size >= SLOW_CHECK) {
+      // The check holds the page for a while: say so, and let it be seen.
+      showChecking(file.name, file.size);
+      await painted();
     }
     chosen = {name: file.name, bytes, handle};
     program.clearFiles();
@@ -349,10 +483,24 @@
     showReport();
   }
 
+  /// Files from this size on take the check more than a moment (about 20 ms
+  /// a MiB in a phone's browser).
+  const SLOW_CHECK = 8 << 20;
+
+  function showChecking(name, size) {
+    const text = `Checking ${name} (${(size / (1 << 20)).toFixed(1)} MiB)…`;
+    document.getElementById('report-lines').replaceChildren(...withNames(text, [name]));
+    document.getElementById('report-notes').replaceChildren();
+    document.getElementById('report').hidden = false;
+  }
+
+  /// Resolves once what the page shows now has been drawn.
+  const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+
   function showReport() {
     const section = document.getElementById('report');
     const check = program.check(chosen.name);
-    document.getElementById('report-lines').textContent = check.report;
+    document.getElementById('report-lines').replaceChildren(...withNames(check.report, [chosen.name]));
     const notes = document.getElementById('report-notes');
     notes.replaceChildren(...check.notes.map((note) => Object.assign(document.createElement('li'), {textContent: note})));
     section.hidden = false;
@@ -389,10 +537,8 @@
   /// "Patch!": the question first where the page can write the file, then
   /// the program's run on the copy in memory, then its result written where
   /// the browser lets the page write.
-  async function patch() {
-    if (busy) return;
-    busy = true;
-    try {
+  function patch() {
+    alone(async () => {
       if (!program.romExists()) return;  // The program said so.
       const name = elements.get('txbRomName').value;
       const handle = chosen && chosen.name === name ? chosen.handle : null;
@@ -404,43 +550,58 @@
         for (const m of run.messages) await message(m.kind, m.caption, m.text);
         return;
       }
-      const patched = program.fileBytes(name);
-      if (handle) {
-        try {
-          if (program.hasFile(`${name}.BAK`)) {
-            const backup = program.fileBytes(`${name}.BAK`);
-            let target;
-            try {
-              target = await window.showSaveFilePicker({suggestedName: `${name}.BAK`, startIn: handle});
-            } catch (error) {
-              if (error.name === 'AbortError') { restoreChosen(); return; }  // Nothing written.
-              throw error;
-            }
-            await writeWhole(target, backup);
-          }
-          await writeWhole(handle, patched);
-        } catch (error) {
-          restoreChosen();
-          await message('error', 'Error', `Patch unsuccessful: ${error.message || error.name}`);
-          return;
+      let messages = run.messages;
+      try {
+        if (handle) {
+          if (!await writeInPlace(name, handle)) return;  // Nothing written.
+        } else {
+          offerDownload(name, program.fileBytes(name));
+          // The page can't know whether the browser kept the download.
+          messages = messages.map((m) => (m.kind === 'information' ? {...m, text:
+            `The patched image was offered as a download named ${name}; the file chosen stays as it was.`} : m));
         }
-        chosen.bytes = patched;
-        restoreChosen();
-      } else {
-        offerDownload(name, patched);
+      } catch (error) {
+        await message('error', 'Error', `Patch unsuccessful: ${reason(error)}`);
+        return;
+      } finally {
         restoreChosen();
       }
-      for (const m of run.messages) await message(m.kind, m.caption, m.text);
+      for (const m of messages) await message(m.kind, m.caption, m.text);
       showReport();
-    } finally {
-      busy = false;
+    });
+  }
+
+  /// Writes the run's backup, when it made one, where the user says, then
+  /// the patched image over the file; false when the user cancelled the
+  /// save and nothing was written.
+  async function writeInPlace(name, handle) {
+    const patched = program.fileBytes(name);
+    if (program.hasFile(`${name}.BAK`)) {
+      const backup = program.fileBytes(`${name}.BAK`);
+      let target;
+      try {
+        target = await window.showSaveFilePicker({suggestedName: `${name}.BAK`, startIn: handle});
+      } catch (error) {
+        if (error.name === 'AbortError') return false;
+        throw error;
+      }
+      // Saved over the image itself, the backup would be lost the moment
+      // the patched image replaced it.
+      if (await target.isSameEntry(handle)) {
+        throw new Error(`The backup can't be saved over ${name} itself; nothing was written`);
+      }
+      await writeWhole(target, backup);
     }
+    await writeWhole(handle, patched);
+    chosen.bytes = patched;
+    return true;
   }
 
   function takeDrops() {
     document.addEventListener('dragover', (event) => { event.preventDefault(); });
-    document.addEventListener('drop', async (event) => {
-      event.preventDefault();
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();  // Never the browser's own opening of the file.
+      if (busy || messagesOpen > 0) return;  // Ignored, the run keeps its file.
       const items = [...(event.dataTransfer?.items ?? [])].filter((item) => item.kind === 'file');
       if (items.length !== 1) return;  // Several files, or no file at all.
       const item = items[0];
@@ -448,9 +609,11 @@
       const entry = item.webkitGetAsEntry?.();
       const file = item.getAsFile();
       if ((entry && !entry.isFile) || !file) return;  // A folder.
-      const handle = handlePromise ? await handlePromise.catch(() => null) : null;
-      if (handle && handle.kind !== 'file') return;
-      await choose(file, handle ? await writableOrNull(handle) : null);
+      alone(async () => {
+        const handle = handlePromise ? await handlePromise.catch(() => null) : null;
+        if (handle && handle.kind !== 'file') return;
+        await take(file, handle ? await writableOrNull(handle) : null);
+      });
     });
   }
 
@@ -473,12 +636,17 @@
     setUpWindow();
     program.build();
     updateModeTabStop();
-    document.getElementById('file-input').addEventListener('change', async (event) => {
+    // After the caption fit, which measures at one CSS pixel a design pixel.
+    fitToScreen();
+    window.addEventListener('resize', fitToScreen);
+    document.getElementById('file-input').addEventListener('change', (event) => {
       const file = event.target.files[0];
       event.target.value = '';
-      if (file) await choose(file, null);
+      if (file) alone(() => take(file, null));
     });
     takeDrops();
+    // Ready once the window is laid out and drawn, in every engine.
+    await painted();
     document.body.dataset.readyAt = String(performance.now());
     document.body.dataset.ready = 'true';
   }

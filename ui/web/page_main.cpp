@@ -172,14 +172,13 @@ val Run(int answer) {
 /// same in plain words.
 val Check(const std::string& name) {
   std::ostringstream out, err;
-  const int status = cli::RunCheck(name, out, err);
+  cli::ImageReport report;  // Read and hashed once, for the lines and the notes.
+  const int status = cli::RunCheck(name, out, err, &report);
   val result = val::object();
   result.set("ok", status == 0);
   result.set("report", status == 0 ? out.str() : err.str());
   val notes = val::array();
   if (status == 0) {
-    const cli::ImageReport report = cli::CheckImage(name, PageFileSystem(), BuiltinPatches(),
-                                                    BuiltinPatchKeys(), BuiltinKnownImages());
     if (!BuiltinKnownImages().empty() && report.description == "unknown") {
       notes.call<void>("push", val(std::string(
           "This is none of the images the patches are made for: they may not fit it.")));

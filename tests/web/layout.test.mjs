@@ -1,0 +1,180 @@
+// The page on screens it was not drawn for and with files larger than an
+// image: a phone held upright, a high zoom, a file that takes a while.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch } from './browser.mjs';
+
+const pageUrl = pathToFileURL(pagePath).href;
+let browser;
+const images = {};
+
+before(async () => {
+  browser = await launch();
+  images.headered = makeImage(path.join(scratch(), 'ff6.smc'));
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+async function chooseByPicker(page, name, bytes) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#btnFind');
+  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
+}
+
+/// How the window is drawn: its width, the smallest text in it and in an
+/// open message (the computed size times the scale drawn), the check
+/// boxes' width, and whether anything is wider than the screen.
+function drawn(page) {
+  return page.evaluate(() => {
+    const frame = document.getElementById('window');
+    const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
+    const sizes = (selector) => [...document.querySelectorAll(selector)]
+      .map((element) => parseFloat(getComputedStyle(element).fontSize) * scale);
+    return {
+      width: frame.getBoundingClientRect().width,
+      smallestText: Math.min(...sizes('#client span, #client button, #client input[type=text]')),
+      messageText: Math.min(...sizes('dialog[open] .message-text, dialog[open] button')),
+      checkBox: document.getElementById('chbCyan-input').getBoundingClientRect().width,
+      overflow: document.documentElement.scrollWidth > window.innerWidth,
+      clipped: [...document.querySelectorAll('label.control, button.control')]
+        .filter((c) => c.scrollWidth > c.clientWidth).map((c) => c.id),
+    };
+  });
+}
+
+describe('screens', () => {
+  const screens = [
+    { name: 'a desktop at 100 %', width: 800, scaled: false },
+    { name: 'a tablet', width: 600, scaled: false },
+    { name: 'a phone held upright (390 px)', width: 390, scaled: true },
+    { name: 'a small phone (360 px)', width: 360, scaled: true },
+  ];
+  for (const screen of screens) {
+    test(`${screen.name}: ${screen.scaled ? 'the window as wide as the screen, text of 12 px at least' : 'one CSS pixel per design pixel'}`, async () => {
+      const { page, context } = await openPage(browser, pageUrl, { viewport: { width: screen.width, height: 800 } });
+      await page.click('#btnHelp');
+      await page.locator('dialog[open]').waitFor();
+      const seen = await drawn(page);
+      if (screen.scaled) {
+        assert.ok(seen.width > screen.width - 16 && seen.width <= screen.width, `width ${seen.width}`);
+        assert.ok(seen.smallestText >= 12, `text of ${seen.smallestText} px`);
+        assert.ok(seen.messageText >= 12, `message text of ${seen.messageText} px`);
+        assert.ok(seen.checkBox >= 16, `check boxes of ${seen.checkBox} px`);
+      } else {
+        assert.equal(seen.width, 286);
+        assert.equal(seen.checkBox, 13);
+      }
+      assert.equal(seen.overflow, false);
+      assert.deepEqual(seen.clipped, []);
+      await context.close();
+    });
+  }
+
+  test('a message larger than the screen opens at its caption', async () => {
+    // 400 % of a small window: the message is taller and wider than the screen.
+    const { page, context } = await openPage(browser, pageUrl, { viewport: { width: 200, height: 90 } });
+    await page.fill('#txbRomName', `${'a-long-folder-name/'.repeat(12)}ff6.smc`);
+    await page.click('#btnPatch');
+    const dialog = page.locator('dialog[open]');
+    await dialog.waitFor();
+    const seen = await dialog.evaluate((element) => ({
+      scrolled: element.scrollTop,
+      tall: element.scrollHeight > element.clientHeight,
+      caption: element.querySelector('.title-bar').getBoundingClientRect().top,
+      top: element.getBoundingClientRect().top,
+      focused: document.activeElement.textContent,
+    }));
+    assert.ok(seen.tall, 'the message is taller than the screen');
+    assert.equal(seen.scrolled, 0);
+    assert.ok(seen.caption >= seen.top, 'the caption in view');
+    assert.equal(seen.focused, 'OK', 'the focus on OK all the same');
+    await context.close();
+  });
+});
+
+describe('a large file', () => {
+  test('is read and hashed once, with a note while it is checked', async () => {
+    const { page, context } = await openPage(browser, pageUrl, {
+      beforePage: () => {
+        window.reportTexts = [];
+        new MutationObserver(() => {
+          const lines = document.getElementById('report-lines');
+          if (lines) window.reportTexts.push(lines.textContent);
+        }).observe(document, { subtree: true, childList: true, characterData: true });
+      },
+    });
+    await page.evaluate(() => {
+      window.hashesBegun = 0;
+      const begin = globalThis.QuillaneHashes.sha1Begin;
+      globalThis.QuillaneHashes.sha1Begin = (...args) => { ++window.hashesBegun; return begin(...args); };
+    });
+    // The image grown to 16 MiB with zeros: a large image of an unknown kind.
+    const large = Buffer.concat([images.headered, Buffer.alloc((16 << 20) - images.headered.length)]);
+    await chooseByPicker(page, 'large.smc', large);
+    await page.waitForFunction(() => document.getElementById('report-lines').textContent.startsWith('file: large.smc\n'));
+    assert.equal(await page.textContent('#report-lines'), cliCheck(large, 'large.smc').stdout);
+    assert.equal(await page.evaluate(() => window.hashesBegun), 1, 'one SHA-1 of the image');
+    const texts = await page.evaluate(() => window.reportTexts);
+    assert.ok(texts.includes('Checking large.smc (16.0 MiB)…'), 'the note shown before the report');
+
+    // An image of an ordinary size: no note, one hash.
+    await page.evaluate(() => { window.hashesBegun = 0; window.reportTexts.length = 0; });
+    await chooseByPicker(page, 'ff6.smc', images.headered);
+    await page.waitForFunction(() => document.getElementById('report-lines').textContent.startsWith('file: ff6.smc\n'));
+    assert.equal(await page.evaluate(() => window.hashesBegun), 1);
+    assert.ok(!(await page.evaluate(() => window.reportTexts)).some((text) => text.startsWith('Checking')));
+    await context.close();
+  });
+
+});
+
+describe('the start', () => {
+  test('the window\'s frame is drawn at its size before the program arrives', async () => {
+    const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
+    // The program's wasm held back until the test lets it go.
+    await context.addInitScript(() => {
+      const instantiate = WebAssembly.instantiate;
+      const held = new Promise((resolve) => { window.letProgramStart = resolve; });
+      WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+    });
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.waitForFunction(() => document.getElementById('window') !== null);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    const before = await page.evaluate(() => {
+      const box = document.getElementById('window').getBoundingClientRect();
+      return { size: [box.width, box.height], ready: document.body.dataset.ready ?? null };
+    });
+    assert.deepEqual(before, { size: [286, 464], ready: null });
+    await page.evaluate(() => window.letProgramStart());
+    await page.waitForSelector('body[data-ready="true"]');
+    await context.close();
+  });
+
+  test('the page marks itself ready only after a frame drawn with the window whole', async () => {
+    const { page, context } = await openPage(browser, pageUrl, {
+      beforePage: () => {
+        window.framesDrawn = 0;
+        const count = () => { ++window.framesDrawn; requestAnimationFrame(count); };
+        requestAnimationFrame(count);
+        window.seen = {};
+        new MutationObserver(() => {
+          const frame = document.getElementById('window');
+          if (frame?.style.width && window.seen.sized === undefined) window.seen.sized = window.framesDrawn;
+          if (document.body?.dataset.ready === 'true' && window.seen.ready === undefined) {
+            const box = frame.getBoundingClientRect();
+            window.seen.ready = window.framesDrawn;
+            window.seen.size = [box.width, box.height];
+          }
+        }).observe(document, { subtree: true, attributes: true });
+      },
+    });
+    const seen = await page.evaluate(() => window.seen);
+    assert.deepEqual(seen.size, [286, 464]);
+    assert.ok(seen.ready > seen.sized, `ready at frame ${seen.ready}, the window sized at frame ${seen.sized}`);
+    await context.close();
+  });
+});
