@@ -4,6 +4,7 @@
 // WebKitWebDriver, under Xvfb). Each engine gives pages with the same few
 // operations; the cases and the benchmark are written once against them.
 import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { createRequire } from 'node:module';
@@ -264,17 +265,20 @@ export function catchDownloads(page) {
   });
 }
 
-/// The downloads offered since catchDownloads (or the last call), by name and bytes.
-export async function downloads(page) {
-  const caught = await page.evaluate(async () => {
+/// The downloads offered since catchDownloads (or the last call): each one's
+/// name, size and SHA-256, worked out in the page (a digest crosses the
+/// driver's wire in no time, the bytes of an image take a second).
+export function downloads(page) {
+  return page.evaluate(async () => {
     const out = [];
     for (const { name, blob } of window.offered.splice(0)) {
-      const bytes = new Uint8Array(await blob.arrayBuffer());
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-      out.push({ name, base64: btoa(text) });
+      const bytes = await blob.arrayBuffer();
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      out.push({ name, size: bytes.byteLength, sha256: [...digest].map((b) => b.toString(16).padStart(2, '0')).join('') });
     }
     return out;
   });
-  return caught.map(({ name, base64 }) => ({ name, bytes: Buffer.from(base64, 'base64') }));
 }
+
+/// What `downloads` gives for a file named `name` holding `bytes`.
+export const download = (name, bytes) => ({ name, size: bytes.length, sha256: createHash('sha256').update(bytes).digest('hex') });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { cliCheck, cliPatch, makeImage, pagePath, pathToFileURL, root, scratch } from './browser.mjs';
-import { catchDownloads, chooseFile, downloads, engineNames, focused, launchEngine, noMessage, openMessage,
+import { catchDownloads, chooseFile, download, downloads, engineNames, focused, launchEngine, noMessage, openMessage,
          waitFor } from './engines.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
@@ -33,10 +33,15 @@ const modes = [
 /// Sets `mode` by clicks, whatever the check marks were before.
 async function setMode(page, mode) {
   await page.click(`#${mode.radio}`);
+  await waitFor(page, (radio) => document.getElementById(`${radio}-input`).checked, mode.radio, { what: mode.radio });
+  if (!mode.marks) return;
+  await waitFor(page, () => !document.getElementById('chbCyan-input').disabled, undefined, { what: 'the fixes enabled' });
   for (const [index, box] of fixes.entries()) {
-    if (!mode.marks) break;
     const checked = await page.evaluate((box) => document.getElementById(`${box}-input`).checked, box);
-    if (checked !== mode.marks[index]) await page.click(`#${box}`);
+    if (checked === mode.marks[index]) continue;
+    await page.click(`#${box}`);
+    await waitFor(page, ({ box, checked }) => document.getElementById(`${box}-input`).checked === checked,
+                  { box, checked: mode.marks[index] }, { what: box });
   }
 }
 
@@ -96,8 +101,7 @@ for (const engineName of engineNames) {
         assert.equal(await focused(page), 'rdbAll');
 
         await chooseFile(page, 'ff6.smc', images.headered);
-        await page.click('#rdbSpecific');
-        assert.equal(await page.evaluate(() => document.getElementById('chbCyan-input').disabled), false);
+        await setMode(page, modes[2]);
         const folder = path.join(root, 'build-web/screenshots');
         mkdirSync(folder, { recursive: true });
         await page.screenshot(path.join(folder, `quillane-web-${engineName}.png`));
@@ -120,11 +124,10 @@ for (const engineName of engineNames) {
             const shown = await openMessage(page);
             assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', expected.stdout.trim().split('\n').at(-1)],
                              mode.name);
-            const offered = await downloads(page);
-            assert.deepEqual(offered.map((download) => download.name), [name], mode.name);
-            assert.ok(offered[0].bytes.equals(expected.bytes), `${mode.name}: the same bytes as quillane-cli`);
-            if (mode.name === 'all') assert.ok(offered[0].bytes.length > images[layout].length, 'grown by Equip');
-            await page.press('Enter');
+            // One download, of the same bytes as quillane-cli's.
+            assert.deepEqual(await downloads(page), [download(name, expected.bytes)], mode.name);
+            if (mode.name === 'all') assert.ok(expected.bytes.length > images[layout].length, 'grown by Equip');
+            await page.click('dialog[open] button');
             await noMessage(page);
           }
         } finally {
