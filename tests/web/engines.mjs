@@ -65,6 +65,8 @@ async function launchFirefox() {
     // about, and the downloads panel does not take the focus from the page.
     extraPrefsFirefox: {
       'browser.download.alwaysOpenPanel': false,
+      // performance.now() to the microsecond, as the other engines give it, for the benchmark.
+      'privacy.reduceTimerPrecision': false,
       'browser.download.folderList': 2,
       'browser.download.dir': downloadsFolder,
       'browser.download.useDownloadDir': true,
