@@ -95,7 +95,7 @@ console.log(`stand-in image: ${image.length} bytes, patched ${nativeSize} bytes;
 console.log(`patch run, native in-process on in-memory files: ${nativeMs.toFixed(2)} ms`);
 
 const summary = [];
-for (const name of engineNames) {
+for (const name of engineNames()) {
   const engine = await launchEngine(name);
   try {
     const loads = [];

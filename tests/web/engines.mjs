@@ -13,8 +13,14 @@ import { launch as launchChromium, openPage as openChromiumPage, root, scratch }
 
 const require = createRequire(path.join(root, 'ui/web/package.json'));
 
-/// The engines to run, from QUILLANE_ENGINES (comma-separated), all three by default.
-export const engineNames = (process.env.QUILLANE_ENGINES ?? 'chromium,firefox,webkit').split(',').filter(Boolean);
+export const allEngines = ['chromium', 'firefox', 'webkit'];
+
+/// The engines to run: QUILLANE_ENGINES (comma-separated) where it is set, else `defaults`.
+export function engineNames(defaults = allEngines) {
+  const names = process.env.QUILLANE_ENGINES?.split(',').filter(Boolean) ?? defaults;
+  for (const name of names) if (!allEngines.includes(name)) throw new Error(`Unknown engine ${name}`);
+  return names;
+}
 
 export const firefoxPath = process.env.QUILLANE_FIREFOX ?? '/usr/bin/firefox-esr';
 export const miniBrowserPath = process.env.QUILLANE_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';

@@ -1,4 +1,4 @@
-// The same cases in every engine the page's users have (engines.mjs): the
+// The same cases in each engine the page's users have (engines.mjs): the
 // window as designed, each mode's download against quillane-cli, the
 // messages by keyboard, a file too small, the report against --check.
 // The in-place path, which only Chromium has, is in page.test.mjs.
@@ -48,7 +48,9 @@ async function setMode(page, mode) {
 /// quillane-cli's message without its program name in front.
 const cliMessage = (text) => text.trim().replace(/^quillane-cli: /, '');
 
-for (const engineName of engineNames) {
+// Chromium runs these cases and more in page.test.mjs; QUILLANE_ENGINES=chromium
+// runs them here too.
+for (const engineName of engineNames(['firefox', 'webkit'])) {
   describe(`in ${engineName}`, () => {
     let engine;
     before(async () => { engine = await launchEngine(engineName); });
