@@ -128,9 +128,12 @@ void PutFile(const std::string& name, const val& bytes) {
   PageFileSystem().Put(name, std::move(data));
 }
 
+/// A copy of the file's bytes the page can keep: the view of the program's
+/// memory sliced by the engine in one go (a new Uint8Array made from the
+/// view would go through the binding's generic path, much slower).
 val FileBytes(const std::string& name) {
   const std::vector<std::uint8_t>& data = PageFileSystem().Bytes(name);
-  return val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
+  return val(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
 bool HasFile(const std::string& name) { return PageFileSystem().FileExists(name); }
