@@ -10,6 +10,7 @@
 #include "patchset/patchset.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ int Run(const std::vector<std::string>& args, quillane::cli::StandardOutput& out
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillane::cli::StandardOutput output;
+  // First of all: a standard stream the program was started without must
+  // not be taken by the image.
+  const quillane::MissingStandardStreams missing = quillane::OpenMissingStandardStreams();
+  quillane::cli::StandardOutput output(missing.output);
   int status = kExitNotPatched;
   try {
     status = Run(quillane::CommandLineArguments(argc, argv), output);

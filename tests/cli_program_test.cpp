@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "cli/console_dialogs.h"
 #include "cli/image_check.h"
 #include "cli/options.h"
 #include "patcher/patcher.h"
@@ -555,22 +556,24 @@ TEST_F(CliProgramTest, EveryLineIsWrittenOrTheRunSaysSo) {
   const Bytes standIn = ReadAll(rom);
   const std::string full = "quillane-cli: write error: No space left on device\n";
   const std::string closed = "quillane-cli: write error: Bad file descriptor\n";
+  using Keys = std::vector<std::string>;
   struct Case {
     std::vector<std::string> args;
     StandardOut out;
     int status;
     std::string err;
-    bool patched = false;
+    std::optional<Keys> patchedWith = std::nullopt;  ///< Unset: ROM unchanged.
   };
   const Case cases[] = {
       {{"--check"}, StandardOut::Full, 1, full},
       {{"--help"}, StandardOut::Full, 1, full},
       {{"--version"}, StandardOut::Full, 1, full},
       // Patched, but its message lost: the run says so.
-      {{"--all", "--no-backup", "ff6.smc"}, StandardOut::Full, 1, full, true},
+      {{"--all", "--no-backup", "ff6.smc"}, StandardOut::Full, 1, full, Keys{"main", "all"}},
       {{"--check"}, StandardOut::Closed, 1, closed},
       {{"--help"}, StandardOut::Closed, 1, closed},
-      {{"--no-fixes", "--no-backup"}, StandardOut::Closed, 1, closed, true},
+      // The image patched as by any run, and nothing of the messages in it.
+      {{"--no-fixes", "--no-backup"}, StandardOut::Closed, 1, closed, Keys{"main"}},
       // Nothing to write: a closed standard output is no failure.
       {{"--bogus"}, StandardOut::Closed, 2,
        "quillane-cli: unrecognized option '--bogus'\n" + std::string(kTryHelp)},
@@ -586,7 +589,65 @@ TEST_F(CliProgramTest, EveryLineIsWrittenOrTheRunSaysSo) {
     const std::string args = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.status, c.status) << args;
     EXPECT_EQ(run.err, c.err) << args;
-    EXPECT_EQ(ReadAll(rom) == standIn, !c.patched) << args;
+    EXPECT_EQ(ReadAll(rom), c.patchedWith ? Patched(dir, standIn, *c.patchedWith) : standIn)
+        << args;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << args;
+  }
+}
+
+TEST_F(CliProgramTest, AStandardStreamClosedAtTheStartNeverTakesTheImagesPlace) {
+  // A closed descriptor is the next one a file gets: the image, or the
+  // backup's copy, would take it and receive the lines meant for it.
+  const Bytes unknown = image;  // No image IMAGES lists: the run prints a note.
+  const std::string unknownNote = NoteFor(dir.path(), "ff6.smc");
+  MakeStandIn(rom);
+  const Bytes known = ReadAll(rom);
+  const Bytes bareKnown(known.begin() + 512, known.end());
+  const Bytes knownAll = Patched(dir, known, {"main", "all"});
+  const Bytes bareKnownAll(knownAll.begin() + 512, knownAll.end());
+  const std::string patched = "ff6.smc patched succesfully\n";
+  const std::string headerless = std::string(cli::kHeaderlessNote) + "\n" + patched;
+  const std::string writeError = "quillane-cli: write error: Bad file descriptor\n";
+  struct Case {
+    int closed;  ///< The descriptor closed when the program starts.
+    const char* backup;
+    const Bytes& before;
+    const Bytes& after;
+    int status;
+    std::string out, err;
+  };
+  const Bytes patchedUnknown = Patched(dir, unknown, {"main", "all"});
+  const Case cases[] = {
+      {1, "--no-backup", unknown, patchedUnknown, 1, "", unknownNote + writeError},
+      {1, "--backup", unknown, patchedUnknown, 1, "", unknownNote + writeError},
+      {1, "--no-backup", known, knownAll, 1, "", writeError},
+      {1, "--backup", known, knownAll, 1, "", writeError},
+      {1, "--no-backup", bareKnown, bareKnownAll, 1, "", writeError},
+      {2, "--no-backup", unknown, patchedUnknown, 0, patched, ""},
+      {2, "--backup", unknown, patchedUnknown, 0, patched, ""},
+      {2, "--backup", known, knownAll, 0, patched, ""},
+      {2, "--backup", bareKnown, bareKnownAll, 0, headerless, ""},
+      {0, "--no-backup", unknown, patchedUnknown, 0, patched, unknownNote},
+      {0, "--backup", unknown, patchedUnknown, 0, patched, unknownNote},
+      {0, "--backup", known, knownAll, 0, patched, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "fd " + std::to_string(c.closed) + " closed, " + c.backup + ", " +
+                             (&c.before == &unknown ? "unknown" : "known") + " image of " +
+                             std::to_string(c.before.size()) + " bytes";
+    std::filesystem::remove(rom + ".BAK");
+    WriteAll(rom, c.before);
+    const Outcome run = RunCli(dir.path(), {"--all", c.backup}, [&] { ::close(c.closed); });
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    EXPECT_EQ(run.err, c.err) << what;
+    EXPECT_EQ(ReadAll(rom), c.after) << what;
+    if (std::string(c.backup) == "--backup") {
+      EXPECT_EQ(ReadAll(rom + ".BAK"), c.before) << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"})) << what;
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << what;
+    }
   }
 }
 
