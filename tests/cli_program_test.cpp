@@ -147,7 +147,9 @@ TEST_F(CliProgramTest, FailuresExitWithOneAndSayWhyOnStandardError) {
   Outcome locked = RunCli(dir.path(), {"--backup"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err,
+            "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc: it is being patched by "
+            "another program\n");
   holder.reset();
   EXPECT_EQ(ReadAll(rom), image);
 }
@@ -212,6 +214,96 @@ timespec ModificationTime(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mtim;
+}
+
+constexpr uid_t kNobody = 65534;
+
+/// In the child: gives up root, so that permissions bite as they do for a user.
+void AsAUser() {
+  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(125);
+}
+
+TEST_F(CliProgramTest, EveryFailureNamesItsFileAndTheReason) {
+  MakeStandIn(rom);
+  const Bytes standIn = ReadAll(rom);
+  const std::string prefix = "quillane-cli: Patch unsuccessful: ";
+  const std::string patching = ": it is being patched by another program\n";
+  /// Who holds the image while the command runs.
+  enum class Holder { None, Run, Check };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+    mode_t romMode = 0666, folderMode = 0777;  ///< As the user finds them.
+    Holder holder = Holder::None;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+  };
+  const Case cases[] = {
+      {"a read-only image", {"--all", "--no-backup"},
+       prefix + "Cannot open file ff6.smc: Permission denied\n", 0444},
+      {"an unreadable image, checked", {"--check"},
+       "quillane-cli: Cannot open file ff6.smc: Permission denied\n", 0000},
+      {"a read-only folder for the backup", {"--all", "--backup"},
+       prefix + "Cannot create file ff6.smc.BAK: Permission denied\n", 0666, 0555},
+      {"another run holds the image", {"--all", "--no-backup"},
+       prefix + "Cannot open file ff6.smc" + patching, 0666, 0777, Holder::Run},
+      {"a check reads the image", {"--all", "--backup"},
+       prefix + "Cannot open file ff6.smc: it is being read by another program\n", 0666, 0777,
+       Holder::Check},
+      {"a check during a run", {"--check"}, "quillane-cli: Cannot open file ff6.smc" + patching,
+       0666, 0777, Holder::Run},
+      {"no room for the backup", {"--all", "--backup"},
+       prefix + "Stream write error: Cannot write file ff6.smc.BAK: File too large\n", 0666, 0777,
+       Holder::None, 1000000},
+  };
+  for (const Case& c : cases) {
+    WriteAll(rom, standIn);
+    ::chmod(rom.c_str(), c.romMode);
+    ::chmod(dir.path().c_str(), c.folderMode);
+    std::unique_ptr<File> held;
+    if (c.holder == Holder::Run) held = RealFileSystem().OpenReadWrite(rom);
+    if (c.holder == Holder::Check) held = RealFileSystem().OpenShared(rom);
+    const Outcome run = RunCli(dir.path(), c.args, [&] {
+      if (c.fileSizeLimit != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);  // The write fails instead of ending the program.
+        const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      AsAUser();
+    });
+    held.reset();
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(rom.c_str(), 0644);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(ReadAll(rom), standIn) << c.what;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << c.what;
+  }
+}
+
+TEST_F(CliProgramTest, AFifoOrADeviceIsNoRomAndNeverHoldsTheRunUp) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo.smc").c_str(), 0666), 0);
+  std::filesystem::create_symlink("fifo.smc", dir.File("link.smc"));
+  const std::string missing = "quillane-cli: Rom file does not exist!\n";
+  for (const std::string name : {"fifo.smc", "link.smc", "/dev/zero", "/dev/null"}) {
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--all", "--backup"}, std::vector<std::string>{"--check"},
+          std::vector<std::string>{"--no-fixes", "--output", "out.smc"}}) {
+      std::vector<std::string> args = mode;
+      args.push_back(name);
+      // A run that waited on the FIFO would be ended by the alarm.
+      const Outcome run = RunCli(dir.path(), args, [] { ::alarm(20); });
+      const std::string what = ::testing::PrintToString(args);
+      EXPECT_EQ(run.signal, 0) << what;
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_EQ(run.out, "") << what;
+      EXPECT_EQ(run.err, missing) << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "fifo.smc", "link.smc"}))
+          << what;
+    }
+  }
+  EXPECT_EQ(ReadAll(rom), image);
 }
 
 TEST_F(CliProgramTest, CheckNamesTheStandInAndChangesNothing) {
@@ -280,7 +372,8 @@ TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   Outcome locked = RunCli(dir.path(), {"--check"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "quillane-cli: Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err,
+            "quillane-cli: Cannot open file ff6.smc: it is being patched by another program\n");
 }
 
 TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
