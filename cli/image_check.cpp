@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/quoted_name.h"
 #include "patchset/patchset.h"
 #include "ui/patch_run.h"
 
@@ -83,7 +84,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
 }
 
 std::string FormatReport(const ImageReport& report) {
-  std::string text = "file: " + report.file + "\n";
+  std::string text = "file: " + QuotedName(report.file) + "\n";
   text += "size: " + std::to_string(report.size) + " bytes\n";
   text += std::string("layout: ") + LayoutText(report.layout) + "\n";
   text += "crc32: " + Crc32Text(report.cartridge.crc32) + "\n";

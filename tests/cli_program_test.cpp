@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
 #include "cli/console_dialogs.h"
 #include "cli/image_check.h"
@@ -374,6 +375,29 @@ TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   EXPECT_EQ(locked.out, "");
   EXPECT_EQ(locked.err,
             "quillane-cli: Cannot open file ff6.smc: it is being patched by another program\n");
+}
+
+TEST_F(CliProgramTest, ANameWithANewlineCannotForgeALineOfTheReportOrTheNote) {
+  const std::string name = "x.smc\nmain: not applied";
+  const std::string quoted = "'x.smc'$'\\n''main: not applied'";
+  WriteAll(dir.File(name), image);  // No image IMAGES lists: the run prints its note.
+  const std::string sha1 = Shell("tail -c +513 '" + dir.File(name) + "' | sha1sum");
+  const Outcome run = RunCli(dir.path(), {"--all", "--no-backup", name});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "quillane-cli: note: " + quoted +
+                         " is not an image these patches are made for (SHA-1 " + sha1 +
+                         "); 'quillane-cli --check' tells more\n");
+  const Outcome check = RunCli(dir.path(), {"--check", name});
+  EXPECT_EQ(check.status, 0) << check.err;
+  std::vector<std::string> lines;
+  std::istringstream report(check.out);
+  for (std::string line; std::getline(report, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 13u) << check.out;
+  EXPECT_EQ(lines[0], "file: " + quoted);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("main:"); }),
+            1);
+  EXPECT_EQ(lines[6], "main: applied");
 }
 
 TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
