@@ -84,10 +84,13 @@ void AddFixes(const std::string& list, std::vector<std::string>& keys) {
 /// argument where none is taken) in slightly different ways; the text is
 /// told from the option and the argument itself, so it is the same on both.
 std::string GetoptProblem(int result, int optionId, const char* argument) {
-  if (optionId > 0 && optionId < 256) {
+  const std::string text = argument ? argument : "";
+  // --help is -h too: its value is a character's, but given as --help=x
+  // (or --he=x) it is the long option that takes no argument.
+  const bool longHelp = optionId == kHelpId && text.starts_with("--");
+  if (optionId > 0 && optionId < 256 && !longHelp) {
     return "invalid option -- '" + std::string(1, static_cast<char>(optionId)) + "'";
   }
-  const std::string text = argument ? argument : "";
   const bool hasValue = text.find('=') != std::string::npos;
   if (const option* known = OptionById(optionId)) {
     const std::string option = std::string("--") + known->name;

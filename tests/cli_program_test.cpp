@@ -524,6 +524,9 @@ Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string&
     screen.append(buffer, static_cast<size_t>(n));
   }
   if (::write(master, typed.data(), typed.size()) < 0) screen += "(write failed)";
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+    screen.append(buffer, static_cast<size_t>(n));  // All the program shows, to its end.
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(master);
@@ -531,11 +534,19 @@ Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string&
 }
 
 TEST_F(CliProgramTest, AsksAboutTheBackupOnATerminal) {
-  Outcome cancelled = RunCliOnTerminal(dir.path(), "c\n");
-  EXPECT_EQ(cancelled.status, 1);
-  EXPECT_NE(cancelled.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos);
-  EXPECT_EQ(ReadAll(rom), image);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  // c, or the end of input (Ctrl-D): the screen says the run was cancelled,
+  // on a line of its own, and nothing is touched.
+  const std::pair<std::string, std::string> cancels[] = {
+      {"c\n", "[Y/n/c] c\r\nquillane-cli: cancelled: nothing was changed\r\n"},
+      {"\x04", "[Y/n/c] \r\nquillane-cli: cancelled: nothing was changed\r\n"}};
+  for (const auto& [typed, shown] : cancels) {
+    Outcome cancelled = RunCliOnTerminal(dir.path(), typed);
+    EXPECT_EQ(cancelled.status, 1);
+    EXPECT_NE(cancelled.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos);
+    EXPECT_TRUE(cancelled.out.ends_with(shown)) << cancelled.out;
+    EXPECT_EQ(ReadAll(rom), image);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  }
 
   Outcome yes = RunCliOnTerminal(dir.path(), "\n");  // Enter means Yes.
   EXPECT_EQ(yes.status, 0);
@@ -599,6 +610,10 @@ TEST_F(CliProgramTest, CommandLinesAsAShellUserAndAScriptTypeThem) {
       {{"--all=yes", "--no-backup"}, 2, "",
        usage + "option '--all' doesn't allow an argument\n" + kTryHelp, std::nullopt},
       {{"--no-backup", "-x"}, 2, "", usage + "invalid option -- 'x'\n" + kTryHelp, std::nullopt},
+      {{"--help=x"}, 2, "", usage + "option '--help' doesn't allow an argument\n" + kTryHelp,
+       std::nullopt},
+      {{"--version=x", "--no-backup"}, 2, "",
+       usage + "option '--version' doesn't allow an argument\n" + kTryHelp, std::nullopt},
       {{"--no-backup", "a.smc", "ff6.smc"}, 2, "",
        usage + "more than one ROM given: 'a.smc', 'ff6.smc'\n" + kTryHelp, std::nullopt},
       {{"--output=o.smc", "--output", "p.smc"}, 2, "",
