@@ -59,10 +59,15 @@ TAnswer ConsoleDialogs::Ask(const std::string& question) {
     err_ << question << kAnswerChoices << std::flush;
     std::string line;
     if (!std::getline(in_, line)) {
+      // The end of input (Ctrl-D, or the terminal closed): touch nothing,
+      // and end the line the question left open.
       err_ << std::endl;
-      return TAnswer::Cancel;  // The terminal closed: touch nothing.
+      ErrorLine(err_, kCancelledText);
+      return TAnswer::Cancel;
     }
-    if (std::optional<TAnswer> answer = ReadAnswer(line)) return *answer;
+    const std::optional<TAnswer> answer = ReadAnswer(line);
+    if (answer == TAnswer::Cancel) ErrorLine(err_, kCancelledText);
+    if (answer) return *answer;
   }
 }
 

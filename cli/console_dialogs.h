@@ -14,6 +14,8 @@ namespace quillane::cli {
 inline constexpr const char* kAnswerChoices = " [Y/n/c] ";
 inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
 inline constexpr const char* kBackupKeptSuffix = ": it holds the image before any patch.";
+/// What follows a cancel at the question, as an error line.
+inline constexpr const char* kCancelledText = "cancelled: nothing was changed";
 
 /// Writes `text` to `err` as one error line, the program's name first, as
 /// a terminal's commands do: "quillane-cli: <text>".

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/quoted_name.h"
 #include "patcher/file_format.h"
 #include "patchset/patchset.h"
 #include "ui/patch_run.h"
@@ -89,7 +90,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
 }
 
 std::string FormatReport(const ImageReport& report) {
-  std::string text = "file: " + report.file + "\n";
+  std::string text = "file: " + QuotedName(report.file) + "\n";
   text += "size: " + std::to_string(report.size) + " bytes\n";
   text += "format: " + report.format + "\n";
   text += std::string("layout: ") + LayoutText(report.layout) + "\n";

@@ -53,7 +53,8 @@ std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
 std::string Crc32Text(std::uint32_t crc);
 
 /// The report as `name: value` lines: file, size, format, layout, crc32,
-/// sha1, image, then one line per patch.
+/// sha1, image, then one line per patch. The file's name is quoted when it
+/// holds a control character, so that it stays on its line.
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/image_check.h"
+#include "cli/quoted_name.h"
 #include "patcher/patch_status.h"
 
 namespace quillane::cli {
@@ -29,7 +30,7 @@ std::optional<std::string> UnknownImageNote(const TImageRead& image,
     if (quick == QuickMatch::NeedsSha1 && DescribeImage(known, sha1, image.Size)) {
       return std::nullopt;
     }
-    return "note: " + image.Path + " is not an image these patches are made for (SHA-1 " + sha1 +
+    return "note: " + QuotedName(image.Path) + " is not an image these patches are made for (SHA-1 " + sha1 +
            "); 'quillane-cli --check' tells more";
   } catch (const std::exception&) {
     return std::nullopt;

@@ -13,6 +13,7 @@
 #ifdef _WIN32
 #include "platform/library_search-win32.h"
 #endif
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
   // Before anything loads a DLL by name.
   quillane::win32::LoadLibrariesFromSystemOnly();
 #endif
-  quillane::cli::StandardOutput output;
+  // Then, before anything is opened: a standard stream the program was
+  // started without must not be taken by the image.
+  const quillane::MissingStandardStreams missing = quillane::OpenMissingStandardStreams();
+  quillane::cli::StandardOutput output(missing.output);
   int status = kExitNotPatched;
   try {
     status = Run(quillane::CommandLineArguments(argc, argv), output);

@@ -84,10 +84,13 @@ void AddFixes(const std::string& list, std::vector<std::string>& keys) {
 /// argument where none is taken) in slightly different ways; the text is
 /// told from the option and the argument itself, so it is the same on both.
 std::string GetoptProblem(int result, int optionId, const char* argument) {
-  if (optionId > 0 && optionId < 256) {
+  const std::string text = argument ? argument : "";
+  // --help is -h too: its value is a character's, but given as --help=x
+  // (or --he=x) it is the long option that takes no argument.
+  const bool longHelp = optionId == kHelpId && text.starts_with("--");
+  if (optionId > 0 && optionId < 256 && !longHelp) {
     return "invalid option -- '" + std::string(1, static_cast<char>(optionId)) + "'";
   }
-  const std::string text = argument ? argument : "";
   const bool hasValue = text.find('=') != std::string::npos;
   if (const option* known = OptionById(optionId)) {
     const std::string option = std::string("--") + known->name;
@@ -186,6 +189,9 @@ std::string HelpText() {
          "      --version        show the version and exit\n"
          "\n"
          "ROM defaults to ff6.smc in the working directory and is used exactly as given.\n"
+         "In the --check report and the note about an unknown image, a file name that\n"
+         "holds a control character (a newline, a tab) is quoted as the shell reads it\n"
+         "back, 'x'$'\\n''y', so that every line stays one line.\n"
          "Options may be abbreviated as long as they stay unique; -- ends the options.\n"
          "An option given twice counts once, except --fixes; two modes, --backup with\n"
          "--no-backup, two ROMs, two different FILEs, and --check or --output beside an\n"

@@ -21,6 +21,7 @@ CheckedFileBuf::int_type CheckedFileBuf::overflow(int_type c) {
 std::streamsize CheckedFileBuf::xsputn(const char* text, std::streamsize count) {
   if (failure_) return 0;
   wrote_ = true;
+  if (missing_ && Failed(EBADF)) return 0;
   errno = 0;
   const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), file_);
   if (written != static_cast<std::size_t>(count) && Failed(errno)) return 0;

@@ -15,7 +15,11 @@ namespace quillane::cli {
 /// silently. Nothing more is written after a failure.
 class CheckedFileBuf : public std::streambuf {
  public:
-  explicit CheckedFileBuf(std::FILE* file) : file_(file) {}
+  /// `missing`: the program was started without this stream, which now
+  /// stands on the null device; a line written to it is lost, and so a
+  /// failure, told as the closed descriptor it was.
+  explicit CheckedFileBuf(std::FILE* file, bool missing = false)
+      : file_(file), missing_(missing) {}
 
   /// Flushes and closes the C stream; a stream that was closed before the
   /// program started is no failure while nothing was written to it.
@@ -31,14 +35,16 @@ class CheckedFileBuf : public std::streambuf {
   bool Failed(int error);
 
   std::FILE* file_;
+  bool missing_;
   bool wrote_ = false;
   std::optional<int> failure_;
 };
 
 /// The program's standard output as a stream, its failures kept.
+/// `missing`: the program was started with standard output closed.
 class StandardOutput {
  public:
-  StandardOutput() : buffer_(stdout), stream_(&buffer_) {}
+  explicit StandardOutput(bool missing = false) : buffer_(stdout, missing), stream_(&buffer_) {}
   std::ostream& Stream() { return stream_; }
   /// Closes standard output; the reason of the first failed write or of
   /// the close, as the system words it, if any.

@@ -15,7 +15,12 @@ void CopyContent(File& from, File& to) {
     std::span<std::uint8_t> part(
         block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kCopyBlock)));
     if (from.ReadAt(offset, part) != part.size()) throw Exception("Stream read error");
-    if (to.Write(part) != part.size()) throw Exception("Stream write error");
+    try {
+      to.Write(part);
+    } catch (const Exception& error) {
+      // Which file, and why: a full disk is the common cause.
+      throw Exception(std::string("Stream write error: ") + error.what());
+    }
     offset += part.size();
   }
 }

@@ -17,9 +17,8 @@ namespace quillane {
 /// `Dest` nor a lost earlier one; the new name is on the disk too when this
 /// returns. The copy gets `Source`'s permission bits less the umask.
 /// `Source` is only read, at explicit offsets. Throws "Cannot create file
-/// <Dest>" (with the reason when the folder can't be flushed or the move
-/// fails), "Stream read error", "Stream write error" or "Cannot write file
-/// <Dest>: <reason>".
+/// <Dest>: <reason>", "Stream read error", "Stream write error: Cannot write
+/// file <Dest>: <reason>" or "Cannot write file <Dest>: <reason>".
 void BackupFile(FileSystem& files, File& Source, const std::string& Dest);
 
 /// A copy of an open file in a new temporary file beside the file it is to
@@ -30,8 +29,9 @@ class TemporaryCopy {
   /// Opens the folder of `beside`, then copies all of `source` from its
   /// first byte into a new file there created with `permissions` less the
   /// umask. Throws "Cannot create file <beside>: <reason>" when the folder
-  /// can't be opened to be flushed, "Cannot create file <beside>", "Stream
-  /// read error" or "Stream write error".
+  /// can't be opened to be flushed or the copy can't be created, "Stream
+  /// read error" or "Stream write error: Cannot write file <beside>:
+  /// <reason>".
   TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
                 std::uint32_t permissions = 0666);
   ~TemporaryCopy();

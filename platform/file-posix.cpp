@@ -68,15 +68,14 @@ class PosixFile : public File {
     return done;
   }
 
-  std::size_t Write(std::span<const std::uint8_t> data) override {
+  void Write(std::span<const std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) ThrowWriteError(n == 0 ? ENOSPC : errno);
       done += static_cast<std::size_t>(n);
     }
-    return done;
   }
 
   void CommitToDisk() override {
@@ -124,13 +123,38 @@ bool IsRegularFile(int fd) {
   return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-/// Opens `path` with `flags` and takes the lock `lock` (LOCK_EX or LOCK_SH), or throws.
+/// Who holds the lock that `fd` was refused, in plain words. A shared lock
+/// is granted beside readers alone: then they are what holds the file.
+std::string LockHolder(int fd, int refused) {
+  if (refused == LOCK_EX && ::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+    return "it is being read by another program";
+  }
+  return "it is being patched by another program";
+}
+
+/// Why `fd`, just opened, can't serve as the file: empty when it can. Its
+/// lock `lock` (LOCK_EX or LOCK_SH) is taken, and it is made to wait again.
+std::string RefusalOf(int fd, int lock) {
+  if (!IsRegularFile(fd)) return "not a regular file";
+  if (::flock(fd, lock | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? LockHolder(fd, lock) : std::strerror(errno);
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::strerror(errno);
+  return "";
+}
+
+/// Opens `path` with `flags` and takes the lock `lock` (LOCK_EX or LOCK_SH),
+/// or throws "Cannot open file <path>: <reason>". The open never waits: a
+/// FIFO would hold it until a writer came, and a device may wait for a
+/// line; neither is a file, and both are refused once open.
 std::unique_ptr<File> OpenLocked(const std::string& path, int flags, int lock) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) throw Exception("Cannot open file " + path);
-  if (!IsRegularFile(fd) || ::flock(fd, lock | LOCK_NB) != 0) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) throw Exception("Cannot open file " + path + ": " + std::strerror(errno));
+  const std::string refusal = RefusalOf(fd, lock);
+  if (!refusal.empty()) {
     ::close(fd);
-    throw Exception("Cannot open file " + path);
+    throw Exception("Cannot open file " + path + ": " + refusal);
   }
   return std::make_unique<PosixFile>(fd, path);
 }
@@ -189,7 +213,11 @@ class PosixFileSystem : public FileSystem {
                                  const int fd =
                                      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
                                             static_cast<mode_t>(permissions & 0777));
-                                 if (fd < 0) return CreateAttempt{nullptr, errno == EEXIST};
+                                 if (fd < 0 && errno != EEXIST) {
+                                   throw Exception("Cannot create file " + beside + ": " +
+                                                   std::strerror(errno));
+                                 }
+                                 if (fd < 0) return CreateAttempt{nullptr, true};
                                  return CreateAttempt{std::make_unique<PosixFile>(fd, beside)};
                                });
   }

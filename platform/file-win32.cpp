@@ -94,18 +94,17 @@ class Win32File : public File {
     return done;
   }
 
-  std::size_t Write(std::span<const std::uint8_t> data) override {
+  void Write(std::span<const std::uint8_t> data) override {
     std::size_t done = 0;
     while (done < data.size()) {
       DWORD put = 0;
       if (!::WriteFile(handle_, data.data() + done, static_cast<DWORD>(data.size() - done), &put,
-                       nullptr) ||
-          put == 0) {
-        break;
+                       nullptr)) {
+        ThrowWriteError(::GetLastError());
       }
+      if (put == 0) ThrowWriteError(ERROR_DISK_FULL);
       done += put;
     }
-    return done;
   }
 
   void CommitToDisk() override {
@@ -128,23 +127,19 @@ class Win32File : public File {
   std::string path_;
 };
 
-/// Opens an existing disk file, sharing it as `share` says, or gives
-/// INVALID_HANDLE_VALUE. Folders fail to open as files; devices such as
-/// NUL are refused here.
-HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share) {
-  if (path.empty()) return INVALID_HANDLE_VALUE;
+/// Opens an existing disk file, sharing it as `share` says, or throws
+/// "Cannot open file <path>: <reason>", the system's reason. Folders fail to
+/// open as files; devices such as NUL, and pipes, are refused here.
+std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWORD share) {
+  const std::string cannot = "Cannot open file " + path + ": ";
+  if (path.empty()) throw Exception(cannot + ErrorText(ERROR_FILE_NOT_FOUND));
   HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
+  if (handle == INVALID_HANDLE_VALUE) throw Exception(cannot + ErrorText(::GetLastError()));
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
-    return INVALID_HANDLE_VALUE;
+    throw Exception(cannot + "not a regular file");
   }
-  return handle;
-}
-
-std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWORD share) {
-  HANDLE handle = OpenExisting(path, access, share);
-  if (handle == INVALID_HANDLE_VALUE) throw Exception("Cannot open file " + path);
   return std::make_unique<Win32File>(handle, path);
 }
 
@@ -253,7 +248,11 @@ class Win32FileSystem : public FileSystem {
           ::CreateFileW(LongPathOf(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle == INVALID_HANDLE_VALUE) {
-        return CreateAttempt{nullptr, ::GetLastError() == ERROR_FILE_EXISTS};
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
+          throw Exception("Cannot create file " + beside + ": " + ErrorText(error));
+        }
+        return CreateAttempt{nullptr, true};
       }
       return CreateAttempt{std::make_unique<Win32File>(handle, beside)};
     });

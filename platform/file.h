@@ -35,9 +35,10 @@ class File {
   /// <reason>" when the system fails.
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) = 0;
 
-  /// Appends to a file being written from its start; returns how many
-  /// bytes were written (fewer means the write failed).
-  virtual std::size_t Write(std::span<const std::uint8_t> data) = 0;
+  /// Appends all of `data` to a file being written from its start. Throws
+  /// "Cannot write file <path>: <reason>" when the write fails or transfers
+  /// less than asked.
+  virtual void Write(std::span<const std::uint8_t> data) = 0;
 
   /// Pushes the file's data, and the size they need, to the disk, so that
   /// what was written is there once this returns. Throws "Cannot write
@@ -85,14 +86,17 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  /// Opens an existing file for reading and writing, never creating or
-  /// truncating it. Throws "Cannot open file <path>".
+  /// Opens an existing regular file for reading and writing, never
+  /// creating or truncating it, and never waiting (a FIFO or a device is
+  /// refused). Throws "Cannot open file <path>: <reason>", the reason the
+  /// system's, or "it is being patched by another program" ("... read ...")
+  /// when another opener holds it.
   virtual std::unique_ptr<File> OpenReadWrite(const std::string& path) = 0;
 
-  /// Opens an existing file for reading alongside other readers of this
-  /// kind: any number of them can hold it at once, but none while an
+  /// Opens an existing regular file for reading alongside other readers of
+  /// this kind: any number of them can hold it at once, but none while an
   /// exclusive opener holds it, and no exclusive opener while they do.
-  /// Throws "Cannot open file <path>".
+  /// Throws as OpenReadWrite() does.
   virtual std::unique_ptr<File> OpenShared(const std::string& path) = 0;
 
   /// Opens the folder that holds `path`, for flushing its names once a
@@ -102,7 +106,7 @@ class FileSystem {
 
   /// Creates a new, uniquely named file in the folder of `beside`, to
   /// become `beside`, with `permissions` less the umask. Throws "Cannot
-  /// create file <beside>".
+  /// create file <beside>: <reason>".
   virtual TempFile CreateTemporaryBeside(const std::string& beside,
                                          std::uint32_t permissions = 0666) = 0;
 

@@ -35,9 +35,8 @@ class MemoryFile : public File {
     return count;
   }
 
-  std::size_t Write(std::span<const std::uint8_t> data) override {
+  void Write(std::span<const std::uint8_t> data) override {
     entry_->bytes.insert(entry_->bytes.end(), data.begin(), data.end());
-    return data.size();
   }
 
   void CommitToDisk() override {}
@@ -65,20 +64,32 @@ const std::vector<std::uint8_t>& MemoryFileSystem::Bytes(const std::string& path
 
 void MemoryFileSystem::Clear() { files_.clear(); }
 
+namespace {
+
+/// Why the file `found` can't be opened, `exclusive` or shared: empty when it can.
+std::string RefusalOf(const MemoryFileSystem::Entry* found, bool exclusive) {
+  if (!found) return "No such file";
+  if (found->exclusive) return "it is being patched by another program";
+  if (exclusive && found->sharedOpeners > 0) return "it is being read by another program";
+  return "";
+}
+
+}  // namespace
+
 std::unique_ptr<File> MemoryFileSystem::OpenReadWrite(const std::string& path) {
   const auto found = files_.find(path);
-  if (found == files_.end() || found->second->exclusive || found->second->sharedOpeners > 0) {
-    throw Exception("Cannot open file " + path);
-  }
+  const std::string refusal =
+      RefusalOf(found == files_.end() ? nullptr : found->second.get(), true);
+  if (!refusal.empty()) throw Exception("Cannot open file " + path + ": " + refusal);
   found->second->exclusive = true;
   return std::make_unique<MemoryFile>(found->second, true);
 }
 
 std::unique_ptr<File> MemoryFileSystem::OpenShared(const std::string& path) {
   const auto found = files_.find(path);
-  if (found == files_.end() || found->second->exclusive) {
-    throw Exception("Cannot open file " + path);
-  }
+  const std::string refusal =
+      RefusalOf(found == files_.end() ? nullptr : found->second.get(), false);
+  if (!refusal.empty()) throw Exception("Cannot open file " + path + ": " + refusal);
   ++found->second->sharedOpeners;
   return std::make_unique<MemoryFile>(found->second, false);
 }

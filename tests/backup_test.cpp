@@ -93,10 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BackupFailure{"WriteFailsHalfWay",
                       [](test::RecordingFileSystem& f) { f.failBackupWriteAfter = 100000; },
-                      "Stream write error"},
+                      "Stream write error: Cannot write file <backup>: No space left on device"},
         BackupFailure{"NothingCanBeWritten",
                       [](test::RecordingFileSystem& f) { f.failBackupWriteAfter = 0; },
-                      "Stream write error"},
+                      "Stream write error: Cannot write file <backup>: No space left on device"},
         BackupFailure{"ReadComesUpShort",
                       [](test::RecordingFileSystem& f) { f.failBackupRead = true; },
                       "Stream read error"},
@@ -118,7 +118,7 @@ TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
     BackupFile(files, *files.OpenReadWrite(missing), missing + ".BAK");
     FAIL() << "copied a missing file";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot open file " + missing);
+    EXPECT_EQ(error.what(), "Cannot open file " + missing + ": No such file or directory");
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc"}));
 }
@@ -138,7 +138,8 @@ TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
 
 TEST_F(BackupTest, TheSourceIsHeldExclusivelyAndALockedOneCannotBeCopied) {
   std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(target);
-  EXPECT_EQ(PatchWithBackup(), "Cannot open file " + target);
+  EXPECT_EQ(PatchWithBackup(),
+            "Cannot open file " + target + ": it is being patched by another program");
   EXPECT_FALSE(std::filesystem::exists(backup));
 }
 

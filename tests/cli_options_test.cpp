@@ -87,6 +87,14 @@ TEST(CliOptions, EachUsageErrorIsOneLineNamingTheProblem) {
       {{"--no"}, "option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'"},
       {{"--all=yes"}, "option '--all' doesn't allow an argument"},
       {{"--ch=x"}, "option '--check' doesn't allow an argument"},
+      {{"--help=x"}, "option '--help' doesn't allow an argument"},
+      {{"--he=x"}, "option '--help' doesn't allow an argument"},
+      {{"--version=x"}, "option '--version' doesn't allow an argument"},
+      {{"--check="}, "option '--check' doesn't allow an argument"},
+      {{"--no-fixes=x"}, "option '--no-fixes' doesn't allow an argument"},
+      {{"--backup=yes"}, "option '--backup' doesn't allow an argument"},
+      {{"--no-backup=x"}, "option '--no-backup' doesn't allow an argument"},
+      {{"--all", "-xy"}, "invalid option -- 'x'"},
       {{"--fixes"}, "option '--fixes' requires an argument"},
       {{"--backup", "--out"}, "option '--output' requires an argument"},
       {{"-x"}, "invalid option -- 'x'"},
@@ -196,17 +204,34 @@ TEST(ConsoleDialogs, PrintsEachMessageOnOneLineOfItsStream) {
 }
 
 TEST(ConsoleDialogs, AsksUntilItGetsAnAnswer) {
-  const std::pair<const char*, TAnswer> cases[] = {
-      {"\n", TAnswer::Yes},        {"y\n", TAnswer::Yes}, {"YES\n", TAnswer::Yes},
-      {"n\n", TAnswer::No},        {"No\n", TAnswer::No}, {"c\n", TAnswer::Cancel},
-      {"maybe\nn\n", TAnswer::No}, {"", TAnswer::Cancel}, {"what\n", TAnswer::Cancel}};
-  for (auto [typed, answer] : cases) {
-    std::istringstream in(typed);
+  // On the terminal, as other commands ask: standard output may be a file.
+  const std::string asked = "Do you want to save a backup? [Y/n/c] ";
+  // A cancel says so in a line of its own; at the end of input the
+  // question's line is ended first.
+  const std::string cancelled = "quillane-cli: cancelled: nothing was changed\n";
+  const struct {
+    const char* typed;
+    TAnswer answer;
+    std::string err;
+  } cases[] = {
+      {"\n", TAnswer::Yes, asked},
+      {"y\n", TAnswer::Yes, asked},
+      {"YES\n", TAnswer::Yes, asked},
+      {"n\n", TAnswer::No, asked},
+      {"No\n", TAnswer::No, asked},
+      {"c\n", TAnswer::Cancel, asked + cancelled},
+      {"Cancel\n", TAnswer::Cancel, asked + cancelled},
+      {"maybe\nn\n", TAnswer::No, asked + asked},
+      {"", TAnswer::Cancel, asked + "\n" + cancelled},
+      {"what\n", TAnswer::Cancel, asked + asked + "\n" + cancelled},
+      {"y", TAnswer::Yes, asked},  // The last line, unended, still answers.
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.typed);
     std::ostringstream out, err;
     ConsoleDialogs dialogs(std::nullopt, in, out, err);
-    EXPECT_EQ(dialogs.Confirm("Do you want to save a backup?"), answer) << typed;
-    // On the terminal, as other commands ask: standard output may be a file.
-    EXPECT_EQ(err.str().rfind("Do you want to save a backup? [Y/n/c] ", 0), 0u);
+    EXPECT_EQ(dialogs.Confirm("Do you want to save a backup?"), c.answer) << c.typed;
+    EXPECT_EQ(err.str(), c.err) << c.typed;
     EXPECT_EQ(out.str(), "");
   }
 }

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 
+#include "cli/console_dialogs.h"
 #include "cli/image_check.h"
 #include "cli/options.h"
 #include "patcher/patcher.h"
@@ -146,7 +148,9 @@ TEST_F(CliProgramTest, FailuresExitWithOneAndSayWhyOnStandardError) {
   Outcome locked = RunCli(dir.path(), {"--backup"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err,
+            "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc: it is being patched by "
+            "another program\n");
   holder.reset();
   EXPECT_EQ(ReadAll(rom), image);
 }
@@ -211,6 +215,96 @@ timespec ModificationTime(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_mtim;
+}
+
+constexpr uid_t kNobody = 65534;
+
+/// In the child: gives up root, so that permissions bite as they do for a user.
+void AsAUser() {
+  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(125);
+}
+
+TEST_F(CliProgramTest, EveryFailureNamesItsFileAndTheReason) {
+  MakeStandIn(rom);
+  const Bytes standIn = ReadAll(rom);
+  const std::string prefix = "quillane-cli: Patch unsuccessful: ";
+  const std::string patching = ": it is being patched by another program\n";
+  /// Who holds the image while the command runs.
+  enum class Holder { None, Run, Check };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string err;
+    mode_t romMode = 0666, folderMode = 0777;  ///< As the user finds them.
+    Holder holder = Holder::None;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+  };
+  const Case cases[] = {
+      {"a read-only image", {"--all", "--no-backup"},
+       prefix + "Cannot open file ff6.smc: Permission denied\n", 0444},
+      {"an unreadable image, checked", {"--check"},
+       "quillane-cli: Cannot open file ff6.smc: Permission denied\n", 0000},
+      {"a read-only folder for the backup", {"--all", "--backup"},
+       prefix + "Cannot create file ff6.smc.BAK: Permission denied\n", 0666, 0555},
+      {"another run holds the image", {"--all", "--no-backup"},
+       prefix + "Cannot open file ff6.smc" + patching, 0666, 0777, Holder::Run},
+      {"a check reads the image", {"--all", "--backup"},
+       prefix + "Cannot open file ff6.smc: it is being read by another program\n", 0666, 0777,
+       Holder::Check},
+      {"a check during a run", {"--check"}, "quillane-cli: Cannot open file ff6.smc" + patching,
+       0666, 0777, Holder::Run},
+      {"no room for the backup", {"--all", "--backup"},
+       prefix + "Stream write error: Cannot write file ff6.smc.BAK: File too large\n", 0666, 0777,
+       Holder::None, 1000000},
+  };
+  for (const Case& c : cases) {
+    WriteAll(rom, standIn);
+    ::chmod(rom.c_str(), c.romMode);
+    ::chmod(dir.path().c_str(), c.folderMode);
+    std::unique_ptr<File> held;
+    if (c.holder == Holder::Run) held = RealFileSystem().OpenReadWrite(rom);
+    if (c.holder == Holder::Check) held = RealFileSystem().OpenShared(rom);
+    const Outcome run = RunCli(dir.path(), c.args, [&] {
+      if (c.fileSizeLimit != RLIM_INFINITY) {
+        ::signal(SIGXFSZ, SIG_IGN);  // The write fails instead of ending the program.
+        const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      AsAUser();
+    });
+    held.reset();
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(rom.c_str(), 0644);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(ReadAll(rom), standIn) << c.what;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << c.what;
+  }
+}
+
+TEST_F(CliProgramTest, AFifoOrADeviceIsNoRomAndNeverHoldsTheRunUp) {
+  ASSERT_EQ(::mkfifo(dir.File("fifo.smc").c_str(), 0666), 0);
+  std::filesystem::create_symlink("fifo.smc", dir.File("link.smc"));
+  const std::string missing = "quillane-cli: Rom file does not exist!\n";
+  for (const std::string name : {"fifo.smc", "link.smc", "/dev/zero", "/dev/null"}) {
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"--all", "--backup"}, std::vector<std::string>{"--check"},
+          std::vector<std::string>{"--no-fixes", "--output", "out.smc"}}) {
+      std::vector<std::string> args = mode;
+      args.push_back(name);
+      // A run that waited on the FIFO would be ended by the alarm.
+      const Outcome run = RunCli(dir.path(), args, [] { ::alarm(20); });
+      const std::string what = ::testing::PrintToString(args);
+      EXPECT_EQ(run.signal, 0) << what;
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_EQ(run.out, "") << what;
+      EXPECT_EQ(run.err, missing) << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "fifo.smc", "link.smc"}))
+          << what;
+    }
+  }
+  EXPECT_EQ(ReadAll(rom), image);
 }
 
 TEST_F(CliProgramTest, CheckNamesTheStandInAndChangesNothing) {
@@ -279,7 +373,31 @@ TEST_F(CliProgramTest, CheckSharesTheFileWithReadersButNotWithARun) {
   Outcome locked = RunCli(dir.path(), {"--check"});
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.out, "");
-  EXPECT_EQ(locked.err, "quillane-cli: Cannot open file ff6.smc\n");
+  EXPECT_EQ(locked.err,
+            "quillane-cli: Cannot open file ff6.smc: it is being patched by another program\n");
+}
+
+TEST_F(CliProgramTest, ANameWithANewlineCannotForgeALineOfTheReportOrTheNote) {
+  const std::string name = "x.smc\nmain: not applied";
+  const std::string quoted = "'x.smc'$'\\n''main: not applied'";
+  WriteAll(dir.File(name), image);  // No image IMAGES lists: the run prints its note.
+  const std::string sha1 = Shell("tail -c +513 '" + dir.File(name) + "' | sha1sum");
+  const Outcome run = RunCli(dir.path(), {"--all", "--no-backup", name});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "quillane-cli: note: " + quoted +
+                         " is not an image these patches are made for (SHA-1 " + sha1 +
+                         "); 'quillane-cli --check' tells more\n");
+  const Outcome check = RunCli(dir.path(), {"--check", name});
+  EXPECT_EQ(check.status, 0) << check.err;
+  std::vector<std::string> lines;
+  std::istringstream report(check.out);
+  for (std::string line; std::getline(report, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 13u) << check.out;
+  EXPECT_EQ(lines[0], "file: " + quoted);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.starts_with("main:"); }),
+            1);
+  EXPECT_EQ(lines[6], "main: applied");
 }
 
 TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
@@ -406,6 +524,9 @@ Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string&
     screen.append(buffer, static_cast<size_t>(n));
   }
   if (::write(master, typed.data(), typed.size()) < 0) screen += "(write failed)";
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+    screen.append(buffer, static_cast<size_t>(n));  // All the program shows, to its end.
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   ::close(master);
@@ -413,11 +534,19 @@ Outcome RunCliOnTerminal(const std::filesystem::path& folder, const std::string&
 }
 
 TEST_F(CliProgramTest, AsksAboutTheBackupOnATerminal) {
-  Outcome cancelled = RunCliOnTerminal(dir.path(), "c\n");
-  EXPECT_EQ(cancelled.status, 1);
-  EXPECT_NE(cancelled.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos);
-  EXPECT_EQ(ReadAll(rom), image);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  // c, or the end of input (Ctrl-D): the screen says the run was cancelled,
+  // on a line of its own, and nothing is touched.
+  const std::pair<std::string, std::string> cancels[] = {
+      {"c\n", "[Y/n/c] c\r\nquillane-cli: cancelled: nothing was changed\r\n"},
+      {"\x04", "[Y/n/c] \r\nquillane-cli: cancelled: nothing was changed\r\n"}};
+  for (const auto& [typed, shown] : cancels) {
+    Outcome cancelled = RunCliOnTerminal(dir.path(), typed);
+    EXPECT_EQ(cancelled.status, 1);
+    EXPECT_NE(cancelled.out.find("Do you want to save a backup? [Y/n/c]"), std::string::npos);
+    EXPECT_TRUE(cancelled.out.ends_with(shown)) << cancelled.out;
+    EXPECT_EQ(ReadAll(rom), image);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
+  }
 
   Outcome yes = RunCliOnTerminal(dir.path(), "\n");  // Enter means Yes.
   EXPECT_EQ(yes.status, 0);
@@ -481,6 +610,10 @@ TEST_F(CliProgramTest, CommandLinesAsAShellUserAndAScriptTypeThem) {
       {{"--all=yes", "--no-backup"}, 2, "",
        usage + "option '--all' doesn't allow an argument\n" + kTryHelp, std::nullopt},
       {{"--no-backup", "-x"}, 2, "", usage + "invalid option -- 'x'\n" + kTryHelp, std::nullopt},
+      {{"--help=x"}, 2, "", usage + "option '--help' doesn't allow an argument\n" + kTryHelp,
+       std::nullopt},
+      {{"--version=x", "--no-backup"}, 2, "",
+       usage + "option '--version' doesn't allow an argument\n" + kTryHelp, std::nullopt},
       {{"--no-backup", "a.smc", "ff6.smc"}, 2, "",
        usage + "more than one ROM given: 'a.smc', 'ff6.smc'\n" + kTryHelp, std::nullopt},
       {{"--output=o.smc", "--output", "p.smc"}, 2, "",
@@ -656,22 +789,24 @@ TEST_F(CliProgramTest, EveryLineIsWrittenOrTheRunSaysSo) {
   const Bytes standIn = ReadAll(rom);
   const std::string full = "quillane-cli: write error: No space left on device\n";
   const std::string closed = "quillane-cli: write error: Bad file descriptor\n";
+  using Keys = std::vector<std::string>;
   struct Case {
     std::vector<std::string> args;
     StandardOut out;
     int status;
     std::string err;
-    bool patched = false;
+    std::optional<Keys> patchedWith = std::nullopt;  ///< Unset: ROM unchanged.
   };
   const Case cases[] = {
       {{"--check"}, StandardOut::Full, 1, full},
       {{"--help"}, StandardOut::Full, 1, full},
       {{"--version"}, StandardOut::Full, 1, full},
       // Patched, but its message lost: the run says so.
-      {{"--all", "--no-backup", "ff6.smc"}, StandardOut::Full, 1, full, true},
+      {{"--all", "--no-backup", "ff6.smc"}, StandardOut::Full, 1, full, Keys{"main", "all"}},
       {{"--check"}, StandardOut::Closed, 1, closed},
       {{"--help"}, StandardOut::Closed, 1, closed},
-      {{"--no-fixes", "--no-backup"}, StandardOut::Closed, 1, closed, true},
+      // The image patched as by any run, and nothing of the messages in it.
+      {{"--no-fixes", "--no-backup"}, StandardOut::Closed, 1, closed, Keys{"main"}},
       // Nothing to write: a closed standard output is no failure.
       {{"--bogus"}, StandardOut::Closed, 2,
        "quillane-cli: unrecognized option '--bogus'\n" + std::string(kTryHelp)},
@@ -687,7 +822,65 @@ TEST_F(CliProgramTest, EveryLineIsWrittenOrTheRunSaysSo) {
     const std::string args = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.status, c.status) << args;
     EXPECT_EQ(run.err, c.err) << args;
-    EXPECT_EQ(ReadAll(rom) == standIn, !c.patched) << args;
+    EXPECT_EQ(ReadAll(rom), c.patchedWith ? Patched(dir, standIn, *c.patchedWith) : standIn)
+        << args;
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << args;
+  }
+}
+
+TEST_F(CliProgramTest, AStandardStreamClosedAtTheStartNeverTakesTheImagesPlace) {
+  // A closed descriptor is the next one a file gets: the image, or the
+  // backup's copy, would take it and receive the lines meant for it.
+  const Bytes unknown = image;  // No image IMAGES lists: the run prints a note.
+  const std::string unknownNote = NoteFor(dir.path(), "ff6.smc");
+  MakeStandIn(rom);
+  const Bytes known = ReadAll(rom);
+  const Bytes bareKnown(known.begin() + 512, known.end());
+  const Bytes knownAll = Patched(dir, known, {"main", "all"});
+  const Bytes bareKnownAll(knownAll.begin() + 512, knownAll.end());
+  const std::string patched = "ff6.smc patched succesfully\n";
+  const std::string headerless = std::string(cli::kHeaderlessNote) + "\n" + patched;
+  const std::string writeError = "quillane-cli: write error: Bad file descriptor\n";
+  struct Case {
+    int closed;  ///< The descriptor closed when the program starts.
+    const char* backup;
+    const Bytes& before;
+    const Bytes& after;
+    int status;
+    std::string out, err;
+  };
+  const Bytes patchedUnknown = Patched(dir, unknown, {"main", "all"});
+  const Case cases[] = {
+      {1, "--no-backup", unknown, patchedUnknown, 1, "", unknownNote + writeError},
+      {1, "--backup", unknown, patchedUnknown, 1, "", unknownNote + writeError},
+      {1, "--no-backup", known, knownAll, 1, "", writeError},
+      {1, "--backup", known, knownAll, 1, "", writeError},
+      {1, "--no-backup", bareKnown, bareKnownAll, 1, "", writeError},
+      {2, "--no-backup", unknown, patchedUnknown, 0, patched, ""},
+      {2, "--backup", unknown, patchedUnknown, 0, patched, ""},
+      {2, "--backup", known, knownAll, 0, patched, ""},
+      {2, "--backup", bareKnown, bareKnownAll, 0, headerless, ""},
+      {0, "--no-backup", unknown, patchedUnknown, 0, patched, unknownNote},
+      {0, "--backup", unknown, patchedUnknown, 0, patched, unknownNote},
+      {0, "--backup", known, knownAll, 0, patched, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "fd " + std::to_string(c.closed) + " closed, " + c.backup + ", " +
+                             (&c.before == &unknown ? "unknown" : "known") + " image of " +
+                             std::to_string(c.before.size()) + " bytes";
+    std::filesystem::remove(rom + ".BAK");
+    WriteAll(rom, c.before);
+    const Outcome run = RunCli(dir.path(), {"--all", c.backup}, [&] { ::close(c.closed); });
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.out, c.out) << what;
+    EXPECT_EQ(run.err, c.err) << what;
+    EXPECT_EQ(ReadAll(rom), c.after) << what;
+    if (std::string(c.backup) == "--backup") {
+      EXPECT_EQ(ReadAll(rom + ".BAK"), c.before) << what;
+      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"})) << what;
+    } else {
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"}) << what;
+    }
   }
 }
 

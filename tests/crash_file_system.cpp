@@ -175,13 +175,12 @@ class CrashFile : public File {
     return node_->seen.Read(offset, data);
   }
 
-  std::size_t Write(std::span<const std::uint8_t> data) override {
+  void Write(std::span<const std::uint8_t> data) override {
     files_.CountOperationOrCutPower();
     files_.NameOperation("append", name_, appendAt_, data.size());
     Put(appendAt_, data);
     appendAt_ += data.size();
     files_.NotifyOperationDone();
-    return data.size();
   }
 
   void CommitToDisk() override {

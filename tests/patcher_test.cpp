@@ -181,7 +181,7 @@ TEST_F(PatcherTest, TheTargetMustAlreadyExist) {
     Open({}, 0, missing);
     FAIL() << "opened a missing file";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot open file " + missing);
+    EXPECT_EQ(error.what(), "Cannot open file " + missing + ": No such file or directory");
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -193,7 +193,8 @@ TEST_F(PatcherTest, TheTargetIsHeldExclusivelyWhileThePatcherLives) {
       RealFileSystem().OpenReadWrite(target);
       FAIL() << "a second opener got in";
     } catch (const Exception& error) {
-      EXPECT_EQ(error.what(), "Cannot open file " + target);
+      EXPECT_EQ(error.what(),
+                "Cannot open file " + target + ": it is being patched by another program");
     }
   }
   EXPECT_NO_THROW(RealFileSystem().OpenReadWrite(target));

@@ -90,7 +90,7 @@ TEST_F(PosixFailureTest, AReadOnlyTargetIsRefusedBeforeAnythingIsWritten) {
       {
         DropPrivileges();
         ExitWithRun(All(), TAnswer::Yes, patches,
-                    "error: Patch unsuccessful: Cannot open file " + rom);
+                    "error: Patch unsuccessful: Cannot open file " + rom + ": Permission denied");
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadAll(rom + ".BAK"), earlier);
@@ -103,8 +103,9 @@ TEST_F(PosixFailureTest, ABackupThatCannotBeCreatedLeavesTheTargetUntouched) {
   EXPECT_EXIT(
       {
         DropPrivileges();
-        ExitWithRun(All(), TAnswer::Yes, patches,
-                    "error: Patch unsuccessful: Cannot create file " + rom + ".BAK");
+        ExitWithRun(
+            All(), TAnswer::Yes, patches,
+            "error: Patch unsuccessful: Cannot create file " + rom + ".BAK: Permission denied");
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadAll(rom), original);
@@ -180,12 +181,43 @@ TEST_F(PosixFailureTest, ATargetHeldByAnotherProcessCannotBeOpened) {
 
   LastMessage dialogs(TAnswer::No);
   EXPECT_EQ(RunPatch(All(), dialogs, RealFileSystem(), patches), TRunResult::Failed);
-  EXPECT_EQ(dialogs.last, "error: Patch unsuccessful: Cannot open file " + rom);
+  EXPECT_EQ(dialogs.last, "error: Patch unsuccessful: Cannot open file " + rom +
+                              ": it is being patched by another program");
 
   ASSERT_EQ(::write(release[1], &c, 1), 1);
   ::waitpid(holder, nullptr, 0);
   for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
   EXPECT_EQ(ReadAll(rom), original);
+}
+
+TEST_F(PosixFailureTest, AFifoOrADeviceIsRefusedAtOnceWhenOpened) {
+  // Even when one takes the file's place after the existence check: the
+  // open itself never waits for a writer, and a file that is not regular is
+  // refused. A wait would be ended by the alarm.
+  const std::string fifo = dir.File("fifo.smc");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    for (const bool shared : {true, false}) {
+      SCOPED_TRACE(path + (shared ? " shared" : " read-write"));
+      EXPECT_EXIT(
+          {
+            ::alarm(10);
+            const std::string message = [&]() -> std::string {
+              try {
+                if (shared) RealFileSystem().OpenShared(path);
+                if (!shared) RealFileSystem().OpenReadWrite(path);
+              } catch (const Exception& error) {
+                return error.what();
+              }
+              return "opened";
+            }();
+            if (message == "Cannot open file " + path + ": not a regular file") std::_Exit(0);
+            std::cerr << "got: " << message;
+            std::_Exit(1);
+          },
+          ::testing::ExitedWithCode(0), "");
+    }
+  }
 }
 
 TEST_F(PosixFailureTest, AWriteTheSystemRefusesIsReportedWithItsReason) {
@@ -209,7 +241,9 @@ TEST_F(PosixFailureTest, ABackupThatRunsOutOfRoomHalfWayKeepsTheEarlierBackup) {
   EXPECT_EXIT(
       {
         LimitFileSize(100000);  // Half of the copy fits.
-        ExitWithRun(All(), TAnswer::Yes, patches, "error: Patch unsuccessful: Stream write error");
+        ExitWithRun(All(), TAnswer::Yes, patches,
+                    "error: Patch unsuccessful: Stream write error: Cannot write file " + rom +
+                        ".BAK: File too large");
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadAll(rom + ".BAK"), earlier);

@@ -117,7 +117,7 @@ class RecordedTarget : public File {
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     return file_->ReadAt(offset, files_.failBackupRead ? data.first(data.size() / 2) : data);
   }
-  std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
+  void Write(std::span<const std::uint8_t> data) override { file_->Write(data); }
   void CommitToDisk() override {
     if (!files_.failCommit.empty()) {
       throw Exception("Cannot write file " + path_ + ": " + files_.failCommit);
@@ -149,11 +149,14 @@ class FailingFile : public File {
   std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
     return file_->ReadAt(offset, data);
   }
-  std::size_t Write(std::span<const std::uint8_t> data) override {
+  void Write(std::span<const std::uint8_t> data) override {
     if (files_.onCopyWrite) files_.onCopyWrite(++writes_);
     std::size_t allowed = std::min(data.size(), budget_);
     budget_ -= allowed;
-    return file_->Write(data.first(allowed));
+    file_->Write(data.first(allowed));
+    if (allowed < data.size()) {
+      throw Exception("Cannot write file " + name_ + ": No space left on device");
+    }
   }
   void CommitToDisk() override {
     if (!files_.failCopyCommit.empty()) {

@@ -71,6 +71,14 @@ std::string MessageOf(Action action) {
   return "";
 }
 
+/// The message of what `action` throws, up to the system's reason after
+/// `head` ("Cannot open file <path>"): `head` alone when a reason follows.
+std::string HeadOf(Action action, const std::string& head) {
+  const std::string message = MessageOf(action);
+  if (message.size() > head.size() + 2 && message.starts_with(head + ": ")) return head;
+  return message;
+}
+
 /// `image` with `patch` applied, computed here from the parsed records.
 Bytes Applied(Bytes image, const Bytes& patch) {
   for (const IpsRecord& record : ParseIps(patch, "expected")) {
@@ -281,8 +289,9 @@ TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
   test::WriteAll(path, Pattern(100));
   std::unique_ptr<File> held = Files().OpenReadWrite(path);
 
-  EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
-  EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
+  const std::string head = "Cannot open file " + path;
+  EXPECT_EQ(HeadOf([&] { Files().OpenReadWrite(path); }, head), head);
+  EXPECT_EQ(HeadOf([&] { Files().OpenShared(path); }, head), head);
   // Other programs are shut out too, even those that would share.
   HANDLE other = ::CreateFileW(fs::path(path).c_str(), GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -307,10 +316,12 @@ TEST(Win32Files, SharedReadersOpenTogetherButNeverBesideAnExclusiveOpener) {
     EXPECT_EQ(second->ReadAt(990, part), 10u);
     EXPECT_EQ(part, Bytes(original.end() - 10, original.end()));
     EXPECT_EQ(second->ReadAt(995, part), 5u);  // Short at the end of the file.
-    EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(path); }), "Cannot open file " + path);
+    EXPECT_EQ(HeadOf([&] { Files().OpenReadWrite(path); }, "Cannot open file " + path),
+              "Cannot open file " + path);
   }
   std::unique_ptr<File> run = Files().OpenReadWrite(path);
-  EXPECT_EQ(MessageOf([&] { Files().OpenShared(path); }), "Cannot open file " + path);
+  EXPECT_EQ(HeadOf([&] { Files().OpenShared(path); }, "Cannot open file " + path),
+            "Cannot open file " + path);
   EXPECT_NO_THROW(run->CommitToDisk());
 }
 
@@ -346,9 +357,9 @@ TEST(Win32Files, OnlyAnExistingFileExists) {
     EXPECT_EQ(Files().FileExists(c.path), c.exists) << "'" << c.path << "'";
   }
   EXPECT_EQ(Files().FileSize(dir.File("ff6.smc")), 10u);
-  EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(dir.File("folder")); }),
-            "Cannot open file " + dir.File("folder"));
-  EXPECT_EQ(MessageOf([] { Files().OpenReadWrite(""); }), "Cannot open file ");
+  const std::string folder = "Cannot open file " + dir.File("folder");
+  EXPECT_EQ(HeadOf([&] { Files().OpenReadWrite(dir.File("folder")); }, folder), folder);
+  EXPECT_EQ(HeadOf([] { Files().OpenReadWrite(""); }, "Cannot open file "), "Cannot open file ");
 }
 
 TEST(Win32Files, PositionedWritesLandAtTheirOffsetAndGrowTheFile) {
@@ -378,7 +389,7 @@ TEST(Win32Files, ReadingOrWritingAtAnOffsetLeavesTheFilePositionWhereItWas) {
   const std::string dest = dir.File("ff6.smc.BAK");
   TempFile copy = Files().CreateTemporaryBeside(dest);
   const Bytes first = Pattern(10, 1), next = Pattern(10, 2);
-  ASSERT_EQ(copy.file->Write(first), first.size());
+  ASSERT_NO_THROW(copy.file->Write(first));
 
   Bytes back(10);
   EXPECT_EQ(copy.file->ReadAt(0, back), back.size());
@@ -387,7 +398,7 @@ TEST(Win32Files, ReadingOrWritingAtAnOffsetLeavesTheFilePositionWhereItWas) {
   const Bytes written = {7, 7, 7};
   copy.file->WriteAt(100, written);
 
-  ASSERT_EQ(copy.file->Write(next), next.size());
+  ASSERT_NO_THROW(copy.file->Write(next));
   copy.file.reset();
   Bytes expected = first;
   expected.insert(expected.end(), next.begin(), next.end());
@@ -419,7 +430,7 @@ TEST(Win32Files, ATemporaryFileLiesBesideAndMovesOverAnExistingFile) {
   EXPECT_EQ(fs::path(first.path).parent_path(), dir.path());
 
   const Bytes content = Pattern(20, 3);
-  EXPECT_EQ(first.file->Write(content), content.size());
+  EXPECT_NO_THROW(first.file->Write(content));
   EXPECT_NO_THROW(first.file->CommitToDisk());
   first.file.reset();
   second.file.reset();
@@ -461,7 +472,7 @@ TEST(Win32Files, AMoveRefusedForAMomentIsTriedAgainAndAFailedOneSaysWhy) {
   for (DWORD hold : {DWORD{300}, DWORD{INFINITE}}) {
     SCOPED_TRACE(hold == INFINITE ? "held throughout" : "held for 300 ms");
     TempFile copy = Files().CreateTemporaryBeside(dest);
-    ASSERT_EQ(copy.file->Write(content), content.size());
+    ASSERT_NO_THROW(copy.file->Write(content));
     copy.file.reset();
     Holder holder(copy.path, hold);
     ASSERT_TRUE(holder.Holds());
@@ -543,9 +554,12 @@ TEST(Win32Paths, MessagesShowAPathOutsideTheAnsiCodePageAsGiven) {
   fs::create_directory(folder);
   const std::string missing = Utf8(folder / fs::path(u8"нет.smc"));
   EXPECT_FALSE(Files().FileExists(missing));
-  EXPECT_EQ(MessageOf([&] { Files().OpenReadWrite(missing); }), "Cannot open file " + missing);
-  EXPECT_EQ(MessageOf([&] { Files().CreateTemporaryBeside(Utf8(folder / u8"нет" / u8"x.BAK")); }),
-            "Cannot create file " + Utf8(folder / u8"нет" / u8"x.BAK"));
+  EXPECT_EQ(HeadOf([&] { Files().OpenReadWrite(missing); }, "Cannot open file " + missing),
+            "Cannot open file " + missing);
+  const std::string inMissing = Utf8(folder / u8"нет" / u8"x.BAK");
+  EXPECT_EQ(
+      HeadOf([&] { Files().CreateTemporaryBeside(inMissing); }, "Cannot create file " + inMissing),
+      "Cannot create file " + inMissing);
 }
 
 TEST(Win32LongPaths, EveryPathTakesTheLongFormOfItsFullPath) {

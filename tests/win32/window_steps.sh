@@ -56,7 +56,7 @@ WINEDEBUG=trace+msgbox start_quillane "$locked" "$tmp/boxes"
 xdotool windowfocus --sync "$window"
 xdotool key --delay 100 Tab Tab Tab space
 wait_for_window '^Error$' 120 >/dev/null
-grep -q 'MSGBOX_OnInit L"Patch unsuccessful: Cannot open file ff6.smc"$' "$tmp/boxes" ||
+grep -q 'MSGBOX_OnInit L"Patch unsuccessful: Cannot open file ff6.smc: [^"][^"]*"$' "$tmp/boxes" ||
   fail "the error box for a read-only image said: $(grep -a MSGBOX_OnInit "$tmp/boxes" | tail -n1)"
 xdotool key Return
 wait_until_gone '^Error$'
