@@ -392,12 +392,12 @@ TEST_F(CliProgramTest, ANameWithANewlineCannotForgeALineOfTheReportOrTheNote) {
   std::vector<std::string> lines;
   std::istringstream report(check.out);
   for (std::string line; std::getline(report, line);) lines.push_back(line);
-  ASSERT_EQ(lines.size(), 13u) << check.out;
+  ASSERT_EQ(lines.size(), 14u) << check.out;
   EXPECT_EQ(lines[0], "file: " + quoted);
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.starts_with("main:"); }),
             1);
-  EXPECT_EQ(lines[6], "main: applied");
+  EXPECT_EQ(lines[7], "main: applied");
 }
 
 TEST_F(CliProgramTest, CheckOfAMissingFileSaysSoOnStandardError) {
