@@ -97,7 +97,7 @@ struct PlantedCase {
   bool systemHasOne;    ///< The system has a DLL of that name.
 };
 
-// dwmapi and propsys are among the DLLs that Windows' open dialog loads
+// dwmapi and propsys are among the DLLs that Windows' shell dialogs load
 // by name; the last is one that the system lacks.
 constexpr PlantedCase kPlanted[] = {
     {"dwmapi.dll", false, true},           {"dwmapi.dll", true, true},

@@ -11,11 +11,14 @@ echo "-- The 32-bit programs: self-contained, protected, and the window under 1 
 for exe in "$root/build-win32/ui/win32/Quillane.exe" "$root/build-win32/quillane-cli.exe"; do
   i686-w64-mingw32-objdump -f "$exe" | grep -q 'file format pei-i386' ||
     fail "$(basename "$exe") is not a 32-bit x86 program"
+  # Only DLLs that the system always takes from its own folder: its known
+  # DLLs, and COMCTL32 as the manifest's side-by-side assembly. Any other
+  # (bcrypt.dll among them) is loaded at run time by its full path.
   while read -r dll; do
     case "${dll,,}" in
       kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | shell32.dll | \
-        advapi32.dll | msvcrt.dll | bcrypt.dll) ;;
-      *) fail "$(basename "$exe") needs $dll" ;;
+        advapi32.dll | msvcrt.dll) ;;
+      *) fail "$(basename "$exe") imports $dll, which Windows may take from the program's folder" ;;
     esac
   done < <(i686-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
   check_pe_header "$exe"
