@@ -26,8 +26,8 @@ std::optional<std::string> UnknownImageNote(const TImageRead& image,
     return std::nullopt;
   }
   if (DescribeImage(known, sha1, image.Size)) return std::nullopt;
-  return "note: " + QuotedName(image.Path) + " is not an image these patches are made for (SHA-1 " + sha1 +
-         "); 'quillane-cli --check' tells more";
+  return "note: " + QuotedName(image.Path) + " is not an image these patches are made for (SHA-1 " +
+         sha1 + "); 'quillane-cli --check' tells more";
 }
 
 }  // namespace quillane::cli

@@ -24,9 +24,9 @@
 
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
-#include "platform/long_path-win32.h"
 #include "platform/file.h"
 #include "platform/interrupts.h"
+#include "platform/long_path-win32.h"
 #include "platform/resources.h"
 #include "platform/standard_streams.h"
 #include "platform/unicode-win32.h"
