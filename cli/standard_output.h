@@ -18,8 +18,7 @@ class CheckedFileBuf : public std::streambuf {
   /// `missing`: the program was started without this stream, which now
   /// stands on the null device; a line written to it is lost, and so a
   /// failure, told as the closed descriptor it was.
-  explicit CheckedFileBuf(std::FILE* file, bool missing = false)
-      : file_(file), missing_(missing) {}
+  explicit CheckedFileBuf(std::FILE* file, bool missing = false) : file_(file), missing_(missing) {}
 
   /// Flushes and closes the C stream; a stream that was closed before the
   /// program started is no failure while nothing was written to it.

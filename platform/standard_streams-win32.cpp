@@ -36,8 +36,8 @@ MissingStandardStreams OpenMissingStandardStreams() {
   for (const auto& stream : streams) {
     if (IsValidHandle(::GetStdHandle(stream.id))) continue;
     *stream.flag = true;
-    HANDLE null = ::CreateFileW(L"NUL", stream.access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE null = ::CreateFileW(L"NUL", stream.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
     if (null == INVALID_HANDLE_VALUE || !::SetStdHandle(stream.id, null)) std::_Exit(1);
   }
   return missing;

@@ -118,7 +118,8 @@ TEST_F(BackupTest, AMissingSourceIsReportedByItsName) {
     BackupFile(files, *files.OpenReadWrite(missing), missing + ".BAK");
     FAIL() << "copied a missing file";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot open file " + missing + ": No such file or directory");
+    EXPECT_EQ(error.what(), test::WithReason(error.what(), "Cannot open file " + missing,
+                                             "No such file or directory"));
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc"}));
 }
@@ -138,8 +139,9 @@ TEST_F(BackupTest, ABackupIntoAMissingFolderCannotBeCreated) {
 
 TEST_F(BackupTest, TheSourceIsHeldExclusivelyAndALockedOneCannotBeCopied) {
   std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(target);
-  EXPECT_EQ(PatchWithBackup(),
-            "Cannot open file " + target + ": it is being patched by another program");
+  const std::string message = PatchWithBackup();
+  EXPECT_EQ(message, test::WithReason(message, "Cannot open file " + target,
+                                      "it is being patched by another program"));
   EXPECT_FALSE(std::filesystem::exists(backup));
 }
 

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "cli/console_dialogs.h"
@@ -238,8 +241,13 @@ TEST_F(CliProgramTest, EveryFailureNamesItsFileAndTheReason) {
     mode_t romMode = 0666, folderMode = 0777;  ///< As the user finds them.
     Holder holder = Holder::None;
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool readOnlyMount = false;  ///< The folder seen through a read-only mount.
   };
+  constexpr int kNoMount = 124;  // The child could not make the mount.
   const Case cases[] = {
+      {"a read-only mount", {"--all", "--backup"},
+       prefix + "Cannot open file ff6.smc: Read-only file system\n", 0666, 0777, Holder::None,
+       RLIM_INFINITY, true},
       {"a read-only image", {"--all", "--no-backup"},
        prefix + "Cannot open file ff6.smc: Permission denied\n", 0444},
       {"an unreadable image, checked", {"--check"},
@@ -265,6 +273,17 @@ TEST_F(CliProgramTest, EveryFailureNamesItsFileAndTheReason) {
     if (c.holder == Holder::Run) held = RealFileSystem().OpenReadWrite(rom);
     if (c.holder == Holder::Check) held = RealFileSystem().OpenShared(rom);
     const Outcome run = RunCli(dir.path(), c.args, [&] {
+      if (c.readOnlyMount) {
+        // In a mount namespace of the child's own, which goes with it.
+        const char* folder = dir.path().c_str();
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder, folder, nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0 ||
+            ::chdir(folder) != 0) {
+          ::_exit(kNoMount);
+        }
+      }
       if (c.fileSizeLimit != RLIM_INFINITY) {
         ::signal(SIGXFSZ, SIG_IGN);  // The write fails instead of ending the program.
         const rlimit limit{c.fileSizeLimit, c.fileSizeLimit};
@@ -275,6 +294,10 @@ TEST_F(CliProgramTest, EveryFailureNamesItsFileAndTheReason) {
     held.reset();
     ::chmod(dir.path().c_str(), 0755);
     ::chmod(rom.c_str(), 0644);
+    if (c.readOnlyMount && run.status == kNoMount) {
+      std::cout << "(not tried: " << c.what << ", which needs the right to mount)\n";
+      continue;
+    }
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;

@@ -191,8 +191,8 @@ TEST_F(ImageCheckTest, ReadsBesideOtherReadersButNotBesideARun) {
     Check();
     ADD_FAILURE() << "read while a run holds the file";
   } catch (const Exception& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file " + rom + ": it is being patched by another program");
+    EXPECT_EQ(error.what(), test::WithReason(error.what(), "Cannot open file " + rom,
+                                             "it is being patched by another program"));
   }
 }
 

@@ -189,8 +189,10 @@ TEST_F(PatchRunTest, ATargetHeldElsewhereIsReportedWithoutABackup) {
   for (TAnswer answer : {TAnswer::No, TAnswer::Yes}) {
     RecordingDialogs dialogs(answer);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
-    EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Cannot open file " + rom +
-                                        ": it is being patched by another program");
+    EXPECT_EQ(
+        dialogs.shown.back(),
+        test::WithReason(dialogs.shown.back(), "error: Patch unsuccessful: Cannot open file " + rom,
+                         "it is being patched by another program"));
   }
   holder.reset();
   EXPECT_EQ(ReadAll(rom), original);

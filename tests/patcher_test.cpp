@@ -181,7 +181,8 @@ TEST_F(PatcherTest, TheTargetMustAlreadyExist) {
     Open({}, 0, missing);
     FAIL() << "opened a missing file";
   } catch (const Exception& error) {
-    EXPECT_EQ(error.what(), "Cannot open file " + missing + ": No such file or directory");
+    EXPECT_EQ(error.what(), test::WithReason(error.what(), "Cannot open file " + missing,
+                                             "No such file or directory"));
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -193,8 +194,8 @@ TEST_F(PatcherTest, TheTargetIsHeldExclusivelyWhileThePatcherLives) {
       RealFileSystem().OpenReadWrite(target);
       FAIL() << "a second opener got in";
     } catch (const Exception& error) {
-      EXPECT_EQ(error.what(),
-                "Cannot open file " + target + ": it is being patched by another program");
+      EXPECT_EQ(error.what(), test::WithReason(error.what(), "Cannot open file " + target,
+                                               "it is being patched by another program"));
     }
   }
   EXPECT_NO_THROW(RealFileSystem().OpenReadWrite(target));

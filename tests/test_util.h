@@ -42,6 +42,13 @@ class TempDir {
 Bytes ReadAll(const std::string& path);
 void WriteAll(const std::string& path, const Bytes& bytes);
 
+/// `head` ("Cannot open file <path>") and the reason the system gives:
+/// `posix` on POSIX systems; on Windows, whose words differ between its
+/// versions and Wine, the reason that `message` gives after `head`, if it
+/// gives one. For comparing `message` with.
+std::string WithReason(const std::string& message, const std::string& head,
+                       const std::string& posix);
+
 /// `size` bytes of reproducible, varied content.
 Bytes Pattern(std::size_t size, std::uint32_t seed = 1);
 

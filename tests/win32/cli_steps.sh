@@ -186,6 +186,36 @@ for target in full closed; do
   [[ "$status" == 1 && "$(tr -d '\r' <"$work/.err")" == "$want" ]] ||
     fail "--check with standard output $target ended with $status: $(cat "$work/.err")"
 done
+# A standard stream closed at the start: the image and its .BAK as any run
+# leaves them, nothing of the program's lines in them.
+cp "$work/../stand-in.smc" "$work/ff6.smc"
+cli --all --no-backup >/dev/null || fail "patching the stand-in failed: $(cat "$work/.err")"
+cp "$work/ff6.smc" "$work/../all.smc"
+for closed in output error; do
+  for backup in --backup --no-backup; do
+    cp "$work/../stand-in.smc" "$work/ff6.smc"
+    rm -f "$work/ff6.smc.BAK"
+    status=0
+    if [[ "$closed" == output ]]; then
+      (cd "$work" && "$WINE" "$cli" --all "$backup" >&- 2>"$work/.err") || status=$?
+      want=1
+    else
+      (cd "$work" && "$WINE" "$cli" --all "$backup" 2>&- >/dev/null) || status=$?
+      want=0
+    fi
+    [[ "$status" == "$want" ]] || fail "--all $backup with standard $closed closed ended with $status"
+    cmp -s "$work/ff6.smc" "$work/../all.smc" ||
+      fail "--all $backup with standard $closed closed left ff6.smc other than the patched image"
+    if [[ "$backup" == --backup ]]; then
+      cmp -s "$work/ff6.smc.BAK" "$work/../stand-in.smc" ||
+        fail "--all --backup with standard $closed closed left a .BAK other than the image"
+    else
+      [[ ! -e "$work/ff6.smc.BAK" ]] || fail "--all --no-backup made a .BAK"
+    fi
+  done
+done
+rm -f "$work/ff6.smc.BAK"
+cp "$work/../stand-in.smc" "$work/ff6.smc"
 # Random bytes in which no patch stands by chance (a one-byte record
 # matches one such image in 256): an image that is clean, and none IMAGES lists.
 for _ in $(seq 20); do

@@ -24,10 +24,11 @@
 
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
-#include "platform/long_path-win32.h"
 #include "platform/file.h"
 #include "platform/interrupts.h"
+#include "platform/long_path-win32.h"
 #include "platform/resources.h"
+#include "platform/standard_streams.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
@@ -73,6 +74,7 @@ std::string MessageOf(Action action) {
 
 /// The message of what `action` throws, up to the system's reason after
 /// `head` ("Cannot open file <path>"): `head` alone when a reason follows.
+template <typename Action>
 std::string HeadOf(Action action, const std::string& head) {
   const std::string message = MessageOf(action);
   if (message.size() > head.size() + 2 && message.starts_with(head + ": ")) return head;
@@ -281,6 +283,33 @@ TEST(Win32Resources, BothProgramsCarryTheirVersionDetails) {
     EXPECT_EQ(details.String(L"LegalCopyright"), CopyrightLine());
     EXPECT_NE(details.String(L"FileDescription").find("Quillane"), std::string::npos);
   }
+}
+
+TEST(Win32StandardStreams, AMissingOrInvalidHandleIsReplacedByTheNullDevice) {
+  // A handle value not valid in the process could become that of a file
+  // opened later; each is replaced before anything is opened.
+  const HANDLE kept[] = {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE),
+                         ::GetStdHandle(STD_ERROR_HANDLE)};
+  const HANDLE invalid = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x7FF0));
+  ASSERT_TRUE(::SetStdHandle(STD_INPUT_HANDLE, nullptr));
+  ASSERT_TRUE(::SetStdHandle(STD_ERROR_HANDLE, invalid));
+  const MissingStandardStreams missing = OpenMissingStandardStreams();
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE), error = ::GetStdHandle(STD_ERROR_HANDLE);
+  const bool outputKept = ::GetStdHandle(STD_OUTPUT_HANDLE) == kept[1];
+  const DWORD inputType = ::GetFileType(input), errorType = ::GetFileType(error);
+  DWORD written = 0;
+  const bool errorTakesAWrite = ::WriteFile(error, "x", 1, &written, nullptr) && written == 1;
+  ::SetStdHandle(STD_INPUT_HANDLE, kept[0]);
+  ::SetStdHandle(STD_ERROR_HANDLE, kept[2]);
+  ::CloseHandle(input);
+  ::CloseHandle(error);
+  EXPECT_TRUE(missing.input);
+  EXPECT_TRUE(missing.error);
+  EXPECT_EQ(missing.output, kept[1] == nullptr || kept[1] == INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(outputKept || missing.output);
+  EXPECT_EQ(inputType, static_cast<DWORD>(FILE_TYPE_CHAR));  // NUL.
+  EXPECT_EQ(errorType, static_cast<DWORD>(FILE_TYPE_CHAR));
+  EXPECT_TRUE(errorTakesAWrite);
 }
 
 TEST(Win32Files, AnOpenFileCannotBeOpenedAgainUntilItIsClosed) {
