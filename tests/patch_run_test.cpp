@@ -468,7 +468,7 @@ TEST_F(OutputRunTest, FileThatIsRomOrItsBackupIsRefusedBeforeAnythingIsMade) {
   // On the disk, by the files' identity: a hard link to ROM, or to its
   // backup, and a backup that does not exist yet, by its name.
   const std::string hard = dir.File("hard.smc");
-  ASSERT_EQ(::link(rom.c_str(), hard.c_str()), 0);
+  std::filesystem::create_hard_link(rom, hard);
   for (const std::string& output : {hard, rom + ".BAK"}) {
     TRunState state = ToOutput();
     state.OutputName = output;
@@ -482,6 +482,7 @@ TEST_F(OutputRunTest, FileThatIsRomOrItsBackupIsRefusedBeforeAnythingIsMade) {
   }
 }
 
+#ifndef _WIN32
 volatile std::sig_atomic_t caught = 0;
 void Catch(int signal) {
   caught = signal;
@@ -542,6 +543,8 @@ TEST_F(PatchRunTest, AnInterruptDuringTheBackupWaitsUntilItIsWhole) {
   EXPECT_EQ(ReadAll(rom + ".BAK"), original);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
 }
+
+#endif
 
 TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {
   WriteAll(rom, test::Pattern(100));
