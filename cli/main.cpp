@@ -31,8 +31,13 @@ std::optional<quillane::cli::Options> ReadOptions(const std::vector<std::string>
         !StandardInputIsTerminal()) {
       throw cli::UsageError("--backup or --no-backup is needed when input is not a terminal");
     }
-    if (!options.output.empty() && RealFileSystem().SameFile(options.rom, options.output)) {
-      throw cli::UsageError("--output must name another file than ROM");
+    if (!options.output.empty()) {
+      // The run refuses it too; here it is told as the usage error it is.
+      try {
+        CheckOutputIsAnotherFile(cli::RunStateFor(options), RealFileSystem());
+      } catch (const Exception& error) {
+        throw cli::UsageError(error.what());
+      }
     }
     return options;
   } catch (const cli::UsageError& error) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "patchset/patchset.h"
@@ -134,9 +135,11 @@ void CheckCombinations(const Options& options, bool modeGiven) {
   if (!options.output.empty() && options.backup) {
     throw UsageError("--output leaves ROM untouched: there is nothing to back up");
   }
-  if (!options.output.empty() && options.output == options.rom) {
-    throw UsageError("--output must name another file than ROM");
-  }
+}
+
+/// True when two spellings of FILE name one place ("o.smc", "./o.smc").
+bool SamePlace(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
 }
 
 /// The options as the C library reads them: the program's name first, and
@@ -182,7 +185,9 @@ std::string HelpText() {
          "\n"
          "Other options:\n"
          "      --output=FILE    leave ROM untouched and write the patched image to FILE\n"
-         "                         (no backup option beside it)\n"
+         "                         (no backup option beside it); FILE can't be -, ROM\n"
+         "                         or ROM.BAK, nor a folder, a device or a file you may\n"
+         "                         not write; a link is written through\n"
          "      --check          report what ROM is and which patches it holds, changing\n"
          "                         nothing (no other option beside it)\n"
          "  -h, --help           show this help and exit\n"
@@ -236,7 +241,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
           break;
         case kOutputId:
           if (*optarg == '\0') throw UsageError("option '--output' needs a FILE");
-          if (!options.output.empty() && options.output != optarg) {
+          // The image is not written to standard output: FILE is always a file.
+          if (std::string_view(optarg) == "-") {
+            throw UsageError("option '--output' takes a file, not '-' (./- names a file called -)");
+          }
+          if (!options.output.empty() && !SamePlace(options.output, optarg)) {
             throw UsageError("option '--output' is given two different files");
           }
           options.output = optarg;

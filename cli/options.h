@@ -55,8 +55,9 @@ std::string HelpText();
 /// --version, win over everything else, errors included. Otherwise throws
 /// UsageError for an unknown, ambiguous or malformed option, an unknown
 /// fix, two modes, --backup with --no-backup, two ROMs or two different
-/// FILEs, --check beside a mode, backup or --output option, and --output
-/// beside a backup option or naming ROM itself.
+/// FILEs, --check beside a mode, backup or --output option, --output beside
+/// a backup option, and --output=- (the image never goes to standard
+/// output).
 Options ParseOptions(const std::vector<std::string>& args);
 
 /// The window state the options stand for: one fix box per fix of the

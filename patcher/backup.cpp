@@ -8,10 +8,13 @@ namespace {
 
 constexpr std::size_t kCopyBlock = 64 * 1024;
 
-void CopyContent(File& from, File& to) {
+/// Copies `from` into `to`, calling `betweenBlocks` before each block.
+template <typename Step>
+void CopyContent(File& from, File& to, const Step& betweenBlocks) {
   std::vector<std::uint8_t> block(kCopyBlock);
   const std::uint64_t size = from.Size();
   for (std::uint64_t offset = 0; offset < size;) {
+    betweenBlocks();
     std::span<std::uint8_t> part(
         block.data(), static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kCopyBlock)));
     if (from.ReadAt(offset, part) != part.size()) throw Exception("Stream read error");
@@ -28,12 +31,14 @@ void CopyContent(File& from, File& to) {
 }  // namespace
 
 TemporaryCopy::TemporaryCopy(FileSystem& files, File& source, const std::string& beside,
-                             std::uint32_t permissions)
-    : files_(files),
+                             std::uint32_t permissions, OnInterrupt onInterrupt)
+    : onInterrupt_(onInterrupt),
+      beside_(beside),
+      files_(files),
       folder_(files.OpenFolderOf(beside)),
       temp_(files.CreateTemporaryBeside(beside, permissions)) {
   try {
-    CopyContent(source, *temp_.file);
+    CopyContent(source, *temp_.file, [this] { CancelIfInterrupted(); });
   } catch (...) {
     temp_.file.reset();
     files_.Remove(temp_.path);
@@ -47,7 +52,14 @@ TemporaryCopy::~TemporaryCopy() {
   files_.Remove(temp_.path);
 }
 
+void TemporaryCopy::CancelIfInterrupted() const {
+  if (onInterrupt_ == OnInterrupt::Cancel && InterruptWaiting()) {
+    throw Interrupted("Interrupted: " + beside_ + " is as it was");
+  }
+}
+
 void TemporaryCopy::MoveTo(const std::string& dest) {
+  CancelIfInterrupted();
   files_.MoveIntoPlace(temp_, dest);
   moved_ = true;
   folder_->CommitToDisk();

@@ -166,6 +166,41 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+/// How deep a chain of links is followed, as the system follows one.
+constexpr int kMostLinks = 40;
+
+/// Where the link `link`, read as `target`, points: a relative target is
+/// read from the link's own folder.
+std::string LinkTargetOf(const std::string& link, const std::string& target) {
+  if (target.starts_with('/')) return target;
+  const std::size_t slash = link.find_last_of('/');
+  return slash == std::string::npos ? target : link.substr(0, slash + 1) + target;
+}
+
+/// The link `link` as it reads, or an error naming `named`.
+std::string ReadLink(const std::string& link, const std::string& named) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) throw Exception("Cannot create file " + named + ": " + std::strerror(errno));
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);  // Perhaps cut short: read it again, whole.
+  }
+}
+
+/// What a file of this type is, when it is not a regular file.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 /// A folder open for reading, which is what fsync() needs of it.
 class PosixFolder : public Folder {
  public:
@@ -255,6 +290,33 @@ class PosixFileSystem : public FileSystem {
     struct stat first {}, second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
+  std::string FileToReplace(const std::string& path) override {
+    const auto refuse = [&](const std::string& reason) {
+      return Exception("Cannot create file " + path + ": " + reason);
+    };
+    std::string at = path;
+    for (int links = 0;; ++links) {
+      struct stat st {};
+      if (::lstat(at.c_str(), &st) != 0) {
+        if (errno == ENOENT) return at;  // Made there (a dangling link's target included).
+        throw refuse(std::strerror(errno));
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode)) {
+          throw refuse(std::string("it is ") + KindOf(st.st_mode) + ", not a regular file");
+        }
+        // As an open for writing would be judged: by the effective user,
+        // so root may replace a file whose write bits are off, as with cp.
+        if (::faccessat(AT_FDCWD, at.c_str(), W_OK, AT_EACCESS) != 0) {
+          throw refuse(std::strerror(errno));
+        }
+        return at;
+      }
+      if (links == kMostLinks) throw refuse(std::strerror(ELOOP));
+      at = LinkTargetOf(at, ReadLink(at, path));
+    }
   }
 };
 

@@ -286,6 +286,31 @@ class Win32FileSystem : public FileSystem {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
 
+  std::string FileToReplace(const std::string& path) override {
+    // Opened without data access and with backup semantics, so a folder
+    // opens too and no other opener's sharing is in the way.
+    HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return path;  // Absent: made. Else the making fails.
+    const DWORD type = ::GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    const auto refuse = [&](const std::string& reason) {
+      return Exception("Cannot create file " + path + ": " + reason);
+    };
+    if (type != FILE_TYPE_DISK) throw refuse("it is a device, not a regular file");
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      throw refuse("it is a folder, not a regular file");
+    }
+    // A read-only file is one the user has said must not be written.
+    if (known && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      throw refuse(ErrorText(ERROR_ACCESS_DENIED));
+    }
+    return path;
+  }
+
   bool SameFile(const std::string& a, const std::string& b) override {
     BY_HANDLE_FILE_INFORMATION first, second;
     return Identity(a, first) && Identity(b, second) &&

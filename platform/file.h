@@ -141,6 +141,16 @@ class FileSystem {
   /// True when both paths name one existing file (the same path written
   /// two ways, or two links to one file).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+
+  /// Where a new file made to take the place of `path` is to go: `path`
+  /// itself, or, when `path` is a symbolic link, the file at the end of its
+  /// chain of links (a relative link read from the link's own folder),
+  /// which need not exist yet; so a link is written through, as cp writes
+  /// through it. Throws "Cannot create file <path>: <reason>" when what is
+  /// there may not be replaced by a regular file: a folder, a device, a
+  /// FIFO, a socket, or a file the user may not write. By default (a file
+  /// system with no links, no special files and no permissions) `path`.
+  virtual std::string FileToReplace(const std::string& path) { return path; }
 };
 
 /// The operating system's files.

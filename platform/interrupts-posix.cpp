@@ -65,6 +65,10 @@ unsigned ReleaseAll() {
 
 }  // namespace
 
+bool InterruptWaiting() {
+  return noted.load() != 0;
+}
+
 DeferredInterrupts::DeferredInterrupts() {
   const std::lock_guard<std::mutex> lock(guard);
   if (deferrals++ == 0) HoldAll();

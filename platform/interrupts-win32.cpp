@@ -54,6 +54,11 @@ BOOL WINAPI HoldBack(DWORD event) {
 
 }  // namespace
 
+bool InterruptWaiting() {
+  const std::lock_guard<std::mutex> lock(guard);
+  return deferrals > 0 && interrupted;
+}
+
 DeferredInterrupts::DeferredInterrupts() {
   const std::lock_guard<std::mutex> serialised(registration);
   bool first = false;

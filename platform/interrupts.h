@@ -16,4 +16,9 @@ class DeferredInterrupts {
   DeferredInterrupts& operator=(const DeferredInterrupts&) = delete;
 };
 
+/// True when an interrupt came while deferred and waits to take effect:
+/// work that can be given up may then stop, so that it ends sooner and
+/// leaves things as they were.
+bool InterruptWaiting();
+
 }  // namespace quillane

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -134,29 +135,67 @@ TEST_F(CliCrashTest, TranslatingThenAddingFixesWithBackupsKeepsTheCleanImage) {
   EXPECT_EQ(ReadAll(rom + ".BAK"), clean);
 }
 
-TEST_F(CliCrashTest, AnInterruptDuringACopyLeavesNoTemporaryFile) {
+TEST_F(CliCrashTest, AnInterruptDuringABackupLeavesNoTemporaryFile) {
   // The copy is written in 64 KiB pieces; the interrupt comes with the
   // twentieth write, well inside the copy even where a sanitizer writes first.
+  // The backup is finished, then the interrupt ends the program.
+  for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+    SCOPED_TRACE(signal);
+    const Bytes original = StandIn(rom);
+    const Outcome run =
+        RunCli(dir, "--all --backup", std::string("write:signal=") + signal + ":when=20");
+    EXPECT_GT(run.status, 128) << "the interrupt must still end the program";
+    EXPECT_EQ(run.out, "");
+    // The backup is whole; nothing else was left.
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+    EXPECT_EQ(ReadAll(rom), original);
+    EXPECT_EQ(ReadAll(rom + ".BAK"), original);
+    std::filesystem::remove(rom + ".BAK");
+  }
+}
+
+TEST_F(CliCrashTest, AnInterruptDuringOutputCancelsItAndLeavesFileAsItWas) {
+  const Bytes patched = Uninterrupted("--all --no-backup");
+  const Bytes earlier = test::Pattern(70000, 5);
   struct Case {
-    std::string args, made;
+    std::string at;  ///< The system call the interrupt comes with, and which one.
+    bool earlierFile;
+    bool moved = false;  ///< It comes with the move itself: FILE is then whole.
   };
-  const Case cases[] = {{"--all --output out.smc", "out.smc"}, {"--all --backup", "ff6.smc.BAK"}};
+  const Case cases[] = {
+      {"write:when=1", false},  // The copy's first piece.
+      {"write:when=20", false},
+      {"write:when=20", true},
+      {"pwrite64:when=1", false},  // The first record patched into the copy.
+      {"pwrite64:when=1500", true},
+      {"fdatasync:when=2", false},  // The copy pushed to the disk, before its move.
+      {"fdatasync:when=2", true},
+      {"rename:when=1", false, true},
+      {"rename:when=1", true, true},
+  };
   for (const Case& c : cases) {
-    for (const char* signal : {"SIGINT", "SIGTERM", "SIGHUP"}) {
-      SCOPED_TRACE(c.args + ", " + signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string name = signal == SIGINT    ? "SIGINT"
+                               : signal == SIGTERM ? "SIGTERM"
+                                                   : "SIGHUP";
+      SCOPED_TRACE(c.at + (c.earlierFile ? ", over an earlier FILE, " : ", ") + name);
       const Bytes original = StandIn(rom);
-      const Outcome run = RunCli(dir, c.args, std::string("write:signal=") + signal + ":when=20");
-      EXPECT_GT(run.status, 128) << "the interrupt must still end the program";
+      if (c.earlierFile) test::WriteAll(dir.File("out.smc"), earlier);
+      const std::size_t colon = c.at.find(':');
+      const Outcome run = RunCli(dir, "--all --output out.smc",
+                                 c.at.substr(0, colon) + ":signal=" + name + c.at.substr(colon));
+      // Ended by the interrupt, as the shell tells it (130, 143, 129).
+      EXPECT_EQ(run.status, 128 + signal);
       EXPECT_EQ(run.out, "");
-      // Whatever the copy was to become is whole; nothing else was left.
-      EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", c.made}));
       EXPECT_EQ(ReadAll(rom), original);
-      if (c.made.ends_with(".BAK")) {
-        EXPECT_EQ(ReadAll(dir.File(c.made)), original);
-      } else {
-        EXPECT_EQ(ReadAll(dir.File(c.made)), Uninterrupted("--all --no-backup"));
+      const bool made = c.moved || c.earlierFile;
+      const std::vector<std::string> names = made ? std::vector<std::string>{"ff6.smc", "out.smc"}
+                                                  : std::vector<std::string>{"ff6.smc"};
+      EXPECT_EQ(dir.Names(), names);
+      if (made) {
+        EXPECT_EQ(ReadAll(dir.File("out.smc")), c.moved ? patched : earlier);
       }
-      std::filesystem::remove(dir.File(c.made));
+      std::filesystem::remove(dir.File("out.smc"));
     }
   }
 }

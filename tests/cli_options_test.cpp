@@ -181,8 +181,10 @@ TEST(CliOptions, CheckAndOutputRefuseWhatMakesNoSenseBesideThem) {
       {"--no-backup", "--check"},   {"--check", "--output", "out.smc"},
       {"--output", "o", "--backup"}, {"--no-backup", "--output", "o"},
       {"--output"},                 {"--output", ""},
-      {"--output", "ff6.smc"},      {"--output", "a", "--output", "b"},
-      {"--output", "x.smc", "x.smc"}};
+      {"--output", "-"},            {"--output", "a", "--output", "b"},
+      {"--output", "a", "--output=b/../c"}};
+  // FILE naming ROM or its backup is refused by the run, which tells the
+  // files by their identity too (the program's tests cover it).
   for (const auto& args : bad) {
     EXPECT_THROW(ParseOptions(args), UsageError) << ::testing::PrintToString(args);
   }

@@ -5,7 +5,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <map>
 
 #include "cli/console_dialogs.h"
 #include "cli/image_check.h"
@@ -517,7 +521,10 @@ TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
                                                        {"--output", "out.smc", "--backup"},
                                                        {"--output", "ff6.smc"},
                                                        {"--output", "./ff6.smc"},
-                                                       {"--output", "link.smc"}};
+                                                       {"--output", "link.smc"},
+                                                       {"--output", "x.smc", "x.smc"},
+                                                       {"--output=sub/../none.smc", "none.smc"},
+                                                       {"--output=ff6.smc.BAK"}};
   for (const auto& args : cases) {
     Outcome run = RunCli(dir.path(), args);
     EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
@@ -525,6 +532,284 @@ TEST_F(CliProgramTest, CheckAndOutputMisusedAreUsageErrors) {
   }
   EXPECT_EQ(ReadAll(rom), image);
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "link.smc"}));
+}
+
+/// A regular file's bytes in a few words that tell them apart.
+std::string FileOf(const Bytes& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return "file of " + std::to_string(bytes.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string_view>{}(text));
+}
+
+/// Everything in `folder` and below it, each by its path there with what
+/// it is: a regular file's bytes, a link's target (links are not followed),
+/// or the kind of anything else.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    const fs::file_status status = entry.symlink_status();
+    switch (status.type()) {
+      case fs::file_type::regular: {
+        entries[name] = FileOf(ReadAll(entry.path().string()));
+        break;
+      }
+      case fs::file_type::symlink:
+        entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        break;
+      case fs::file_type::directory:
+        entries[name] = "folder";
+        break;
+      default:
+        entries[name] = "kind " + std::to_string(static_cast<int>(status.type()));
+    }
+  }
+  return entries;
+}
+
+constexpr uid_t kNobody = 65534;
+
+/// Gives up root in the child, so that permissions bite as they do for a user.
+void AsNobody() {
+  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(126);
+}
+
+/// A socket bound at `path`, left there when the descriptor goes.
+void MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::copy(path.begin(), path.end(), address.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+  ::close(fd);
+}
+
+/// FILE of --output as it may be found: a command line, what is made at
+/// FILE's place first, and what the run must leave.
+struct OutputCase {
+  std::string what;
+  std::function<void(const test::TempDir&)> make;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+  /// Where the patched image must now be, found through no link; every
+  /// other entry of the folder stays as it was. Empty: nothing changes.
+  std::string written;
+  bool asNobody = false;
+};
+
+TEST_F(CliProgramTest, OutputRefusesWhatItMustNotReplaceAndWritesThroughLinks) {
+  MakeStandIn(rom);  // A known image: no note before patching.
+  const Bytes standIn = ReadAll(rom);
+  const Bytes patched = Patched(dir, standIn, {"main", "all"});
+  const bool root = ::geteuid() == 0;
+  const auto file = [](const char* name, Bytes bytes, mode_t mode = 0644) {
+    return [=](const test::TempDir& d) {
+      WriteAll(d.File(name), bytes);
+      ::chmod(d.File(name).c_str(), mode);
+    };
+  };
+  const auto link = [](const char* target, const char* name) {
+    return [=](const test::TempDir& d) { std::filesystem::create_symlink(target, d.File(name)); };
+  };
+  const auto both = [](auto first, auto second) {
+    return [=](const test::TempDir& d) { first(d), second(d); };
+  };
+  const auto nothing = [](const test::TempDir&) {};
+  const std::string refused = "quillane-cli: Patch unsuccessful: Cannot create file ";
+  const std::string notRegular = ", not a regular file\n";
+  const std::string anotherFile =
+      "; write the patched copy to another file\n" + std::string(kTryHelp);
+  const Bytes earlier = test::Pattern(5000, 7);
+  std::vector<OutputCase> cases = {
+      {"a FIFO",
+       [](const test::TempDir& d) { ASSERT_EQ(::mkfifo(d.File("fifo").c_str(), 0644), 0); },
+       {"--output=fifo"},
+       1,
+       refused + "fifo: it is a FIFO" + notRegular},
+      {"a socket",
+       [](const test::TempDir& d) { MakeSocket(d.File("sock")); },
+       {"--output", "sock"},
+       1,
+       refused + "sock: it is a socket" + notRegular},
+      {"a folder",
+       [](const test::TempDir& d) { std::filesystem::create_directory(d.File("odir")); },
+       {"--output=odir"},
+       1,
+       refused + "odir: it is a folder" + notRegular},
+      {"a folder, with a slash",
+       [](const test::TempDir& d) { std::filesystem::create_directory(d.File("odir")); },
+       {"--output=odir/"},
+       1,
+       refused + "odir/: it is a folder" + notRegular},
+      {"a link to a FIFO",
+       both([](const test::TempDir& d) { ASSERT_EQ(::mkfifo(d.File("fifo").c_str(), 0644), 0); },
+            link("fifo", "out.smc")),
+       {"--output=out.smc"},
+       1,
+       refused + "out.smc: it is a FIFO" + notRegular},
+      {"a path through a file",
+       file("plain", earlier),
+       {"--output=plain/out.smc"},
+       1,
+       refused + "plain/out.smc: Not a directory\n"},
+      {"a loop of links",
+       both(link("b", "a"), link("a", "b")),
+       {"--output=a"},
+       1,
+       refused + "a: Too many levels of symbolic links\n"},
+      {"ROM by another spelling",
+       nothing,
+       {"--output=./ff6.smc"},
+       2,
+       "quillane-cli: ./ff6.smc is ff6.smc itself" + anotherFile},
+      {"ROM by a hard link",
+       [](const test::TempDir& d) {
+         ASSERT_EQ(::link(d.File("ff6.smc").c_str(), d.File("hard.smc").c_str()), 0);
+       },
+       {"--output=hard.smc"},
+       2,
+       "quillane-cli: hard.smc is ff6.smc itself" + anotherFile},
+      {"ROM by a symbolic link",
+       link("ff6.smc", "soft.smc"),
+       {"--output=soft.smc"},
+       2,
+       "quillane-cli: soft.smc is ff6.smc itself" + anotherFile},
+      {"ROM's backup",
+       file("ff6.smc.BAK", standIn),
+       {"--output=ff6.smc.BAK"},
+       2,
+       "quillane-cli: ff6.smc.BAK is ff6.smc's backup" + anotherFile},
+      {"ROM's backup by a hard link",
+       both(file("ff6.smc.BAK", standIn),
+            [](const test::TempDir& d) {
+              ASSERT_EQ(::link(d.File("ff6.smc.BAK").c_str(), d.File("b.smc").c_str()), 0);
+            }),
+       {"--output", "b.smc"},
+       2,
+       "quillane-cli: b.smc is ff6.smc's backup" + anotherFile},
+      {"ROM's backup, ROM a link",
+       both(link("ff6.smc", "r.smc"), file("r.smc.BAK", standIn)),
+       {"--output=./r.smc.BAK", "r.smc"},
+       2,
+       "quillane-cli: ./r.smc.BAK is r.smc's backup" + anotherFile},
+      // Written through: the file at the end of the links takes the image.
+      {"a link to a file",
+       both(file("real.smc", earlier), link("real.smc", "out.smc")),
+       {"--output=out.smc"},
+       0,
+       "",
+       "real.smc"},
+      {"a dangling link",
+       both([](const test::TempDir& d) { std::filesystem::create_directory(d.File("sub")); },
+            link("sub/new.smc", "out.smc")),
+       {"--output=out.smc"},
+       0,
+       "",
+       "sub/new.smc"},
+      {"a chain of relative links",
+       both(both(file("real.smc", earlier),
+                 [](const test::TempDir& d) { std::filesystem::create_directory(d.File("sub")); }),
+            both(link("../real.smc", "sub/second"), link("sub/second", "out.smc"))),
+       {"--output=out.smc"},
+       0,
+       "",
+       "real.smc"},
+      {"a link to a link by its full path",
+       [](const test::TempDir& d) {
+         WriteAll(d.File("real.smc"), {1, 2, 3});
+         std::filesystem::create_symlink(d.File("real.smc"), d.File("second"));
+         std::filesystem::create_symlink(d.File("second"), d.File("out.smc"));
+       },
+       {"--output=out.smc"},
+       0,
+       "",
+       "real.smc"},
+      {"one FILE spelt two ways",
+       nothing,
+       {"--output", "o.smc", "--output=./o.smc"},
+       0,
+       "",
+       "o.smc"},
+  };
+  if (root) {
+    cases.push_back({"a device node",
+                     [](const test::TempDir& d) {
+                       ASSERT_EQ(::mknod(d.File("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                     },
+                     {"--output=./null"},
+                     1,
+                     refused + "./null: it is a character device" + notRegular});
+    // Root may write any file, as cp lets it.
+    cases.push_back({"a write-protected file, as root",
+                     file("keep.smc", earlier, 0444),
+                     {"--output=keep.smc"},
+                     0,
+                     "",
+                     "keep.smc"});
+    cases.push_back({"a write-protected file",
+                     file("keep.smc", earlier, 0444),
+                     {"--output=keep.smc"},
+                     1,
+                     refused + "keep.smc: Permission denied\n",
+                     "",
+                     true});
+    cases.push_back({"another user's file",
+                     file("keep.smc", earlier, 0644),
+                     {"--output=keep.smc"},
+                     1,
+                     refused + "keep.smc: Permission denied\n",
+                     "",
+                     true});
+    cases.push_back({"a link to a write-protected file",
+                     both(file("keep.smc", earlier, 0444), link("keep.smc", "out.smc")),
+                     {"--output=out.smc"},
+                     1,
+                     refused + "out.smc: Permission denied\n",
+                     "",
+                     true});
+    cases.push_back({"the user's own file",
+                     [&](const test::TempDir& d) {
+                       file("mine.smc", earlier)(d);
+                       ASSERT_EQ(::chown(d.File("mine.smc").c_str(), kNobody, kNobody), 0);
+                     },
+                     {"--output=mine.smc"},
+                     0,
+                     "",
+                     "mine.smc",
+                     true});
+  } else {
+    cases.push_back({"a write-protected file",
+                     file("keep.smc", earlier, 0444),
+                     {"--output=keep.smc"},
+                     1,
+                     refused + "keep.smc: Permission denied\n"});
+  }
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir folder;
+    ::chmod(folder.path().c_str(), 0777);  // Another user may make files here.
+    WriteAll(folder.File("ff6.smc"), standIn);
+    c.make(folder);
+    std::map<std::string, std::string> expected = Snapshot(folder.path());
+    if (!c.written.empty()) {
+      expected[c.written] = FileOf(patched);
+    }
+    std::vector<std::string> args = {"--all"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome run = RunCli(
+        folder.path(), args, c.asNobody ? AsNobody : [] {});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.status == 0 ? c.args.back().substr(c.args.back().find('=') + 1) +
+                                           " patched succesfully\n"
+                                     : "");
+    // ROM, its backup and whatever was at FILE's place as they were; the
+    // patched image where FILE leads; no temporary copy left.
+    EXPECT_EQ(Snapshot(folder.path()), expected);
+  }
 }
 
 /// Runs quillane-cli on a terminal in `folder`, typing `typed` at its
@@ -601,37 +886,67 @@ TEST_F(CliProgramTest, CommandLinesAsAShellUserAndAScriptTypeThem) {
   const Bytes standIn = ReadAll(rom);
   const std::string usage = "quillane-cli: ";
   const CommandCase cases[] = {
-      {{"--fixes", "cayenne", "--fixes", "equip", "--no-backup"}, 0,
-       "ff6.smc patched succesfully\n", "", std::vector<std::string>{"cayenne", "equip"}},
-      {{"--fix=vanish,ripple", "--no-b"}, 0, "ff6.smc patched succesfully\n", "",
+      {{"--fixes", "cayenne", "--fixes", "equip", "--no-backup"},
+       0,
+       "ff6.smc patched succesfully\n",
+       "",
+       std::vector<std::string>{"cayenne", "equip"}},
+      {{"--fix=vanish,ripple", "--no-b"},
+       0,
+       "ff6.smc patched succesfully\n",
+       "",
        std::vector<std::string>{"ripple", "vanish"}},
-      {{"ff6.smc", "--no-f", "--no-backup"}, 0, "ff6.smc patched succesfully\n", "",
+      {{"ff6.smc", "--no-f", "--no-backup"},
+       0,
+       "ff6.smc patched succesfully\n",
+       "",
        std::vector<std::string>{"main"}},
-      {{"--no-backup", "--", "-x"}, 0, "-x patched succesfully\n", "",
-       std::vector<std::string>{"main", "all"}, "-x"},
+      {{"--no-backup", "--", "-x"},
+       0,
+       "-x patched succesfully\n",
+       "",
+       std::vector<std::string>{"main", "all"},
+       "-x"},
       {{"--help", "--check", "--all"}, 0, cli::HelpText(), "", std::nullopt},
       {{"--bogus", "--he"}, 0, cli::HelpText(), "", std::nullopt},
       {{"--no-backup", "--vers", "--backup"}, 0, cli::kVersionText, "", std::nullopt},
       {{"--bogus"}, 2, "", usage + "unrecognized option '--bogus'\n" + kTryHelp, std::nullopt},
-      {{"--chec", "--all"}, 2, "",
+      {{"--chec", "--all"},
+       2,
+       "",
        usage + "--check reads ROM alone: no mode, backup or --output option\n" + kTryHelp,
        std::nullopt},
-      {{"--no", "--backup"}, 2, "",
-       usage + "option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'\n" +
-           kTryHelp,
+      {{"--no", "--backup"},
+       2,
+       "",
+       usage + "option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'\n" + kTryHelp,
        std::nullopt},
-      {{"--all", "--no-fixes", "--no-backup"}, 2, "",
-       usage + "option '--no-fixes' conflicts with '--all'\n" + kTryHelp, std::nullopt},
-      {{"--backup", "--no-backup"}, 2, "",
-       usage + "option '--no-backup' conflicts with '--backup'\n" + kTryHelp, std::nullopt},
-      {{"--fixes", "speed", "--no-backup"}, 2, "",
+      {{"--all", "--no-fixes", "--no-backup"},
+       2,
+       "",
+       usage + "option '--no-fixes' conflicts with '--all'\n" + kTryHelp,
+       std::nullopt},
+      {{"--backup", "--no-backup"},
+       2,
+       "",
+       usage + "option '--no-backup' conflicts with '--backup'\n" + kTryHelp,
+       std::nullopt},
+      {{"--fixes", "speed", "--no-backup"},
+       2,
+       "",
        usage + "unknown fix 'speed' (the fixes: cayenne, equip, evade, ripple, vanish)\n" +
            kTryHelp,
        std::nullopt},
-      {{"--no-backup", "--fixes"}, 2, "",
-       usage + "option '--fixes' requires an argument\n" + kTryHelp, std::nullopt},
-      {{"--all=yes", "--no-backup"}, 2, "",
-       usage + "option '--all' doesn't allow an argument\n" + kTryHelp, std::nullopt},
+      {{"--no-backup", "--fixes"},
+       2,
+       "",
+       usage + "option '--fixes' requires an argument\n" + kTryHelp,
+       std::nullopt},
+      {{"--all=yes", "--no-backup"},
+       2,
+       "",
+       usage + "option '--all' doesn't allow an argument\n" + kTryHelp,
+       std::nullopt},
       {{"--no-backup", "-x"}, 2, "", usage + "invalid option -- 'x'\n" + kTryHelp, std::nullopt},
       {{"--help=x"}, 2, "", usage + "option '--help' doesn't allow an argument\n" + kTryHelp,
        std::nullopt},
@@ -641,6 +956,9 @@ TEST_F(CliProgramTest, CommandLinesAsAShellUserAndAScriptTypeThem) {
        usage + "more than one ROM given: 'a.smc', 'ff6.smc'\n" + kTryHelp, std::nullopt},
       {{"--output=o.smc", "--output", "p.smc"}, 2, "",
        usage + "option '--output' is given two different files\n" + kTryHelp, std::nullopt},
+      {{"--all", "--output=-"}, 2, "",
+       usage + "option '--output' takes a file, not '-' (./- names a file called -)\n" + kTryHelp,
+       std::nullopt},
       {{"--all"}, 2, "",
        usage + "--backup or --no-backup is needed when input is not a terminal\n" + kTryHelp,
        std::nullopt},

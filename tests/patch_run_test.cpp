@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <functional>
 
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
+#include "platform/memory_files.h"
 #include "tests/test_util.h"
 
 namespace quillane {
@@ -620,6 +622,108 @@ TEST_F(PatchRunTest, TheBackupTakesRomsPermissionsLessTheUmask) {
     EXPECT_EQ(ReadAll(rom + ".BAK"), original);
   }
 }
+#endif
+
+TEST_F(OutputRunTest, FileThatIsRomOrItsBackupIsRefusedBeforeAnythingIsMade) {
+  // In memory, as the page's files are: the names alone tell.
+  MemoryFileSystem memory;
+  memory.Put("ff6.smc", original);
+  memory.Put("ff6.smc.BAK", original);
+  const std::string another = "; write the patched copy to another file";
+  const std::pair<std::string, std::string> cases[] = {
+      {"ff6.smc", "ff6.smc is ff6.smc itself" + another},
+      {"./ff6.smc", "./ff6.smc is ff6.smc itself" + another},
+      {"ff6.smc.BAK", "ff6.smc.BAK is ff6.smc's backup" + another},
+      {"sub/../ff6.smc.BAK", "sub/../ff6.smc.BAK is ff6.smc's backup" + another},
+  };
+  for (const auto& [output, message] : cases) {
+    TRunState state = StateFor("ff6.smc", false, true);
+    state.OutputName = output;
+    RecordingDialogs dialogs(TAnswer::No);
+    EXPECT_EQ(RunPatch(state, dialogs, memory, patches), TRunResult::Failed);
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + message});
+    EXPECT_EQ(memory.Bytes("ff6.smc"), original);
+    EXPECT_EQ(memory.Bytes("ff6.smc.BAK"), original);
+  }
+  // On the disk, by the files' identity: a hard link to ROM, or to its
+  // backup, and a backup that does not exist yet, by its name.
+  const std::string hard = dir.File("hard.smc");
+  std::filesystem::create_hard_link(rom, hard);
+  for (const std::string& output : {hard, rom + ".BAK"}) {
+    TRunState state = ToOutput();
+    state.OutputName = output;
+    RecordingDialogs dialogs(TAnswer::No);
+    EXPECT_EQ(Run(state, dialogs), TRunResult::Failed);
+    EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + output + " is " + rom +
+                                        (output == hard ? " itself" : "'s backup") + another);
+    EXPECT_TRUE(files.opened.empty());  // Refused before ROM is even opened.
+    EXPECT_EQ(ReadAll(rom), original);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "hard.smc"}));
+  }
+}
+
+#ifndef _WIN32
+volatile std::sig_atomic_t caught = 0;
+void Catch(int signal) {
+  caught = signal;
+}
+
+/// Takes `signal` with Catch while it lives, so that it ends no test.
+class CatchSignal {
+ public:
+  explicit CatchSignal(int signal) : signal_(signal) {
+    caught = 0;
+    struct sigaction action {};
+    action.sa_handler = Catch;
+    ::sigaction(signal_, &action, &saved_);
+  }
+  ~CatchSignal() { ::sigaction(signal_, &saved_, nullptr); }
+  CatchSignal(const CatchSignal&) = delete;
+  CatchSignal& operator=(const CatchSignal&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction saved_ {};
+};
+
+TEST_F(OutputRunTest, AnInterruptGivesTheCopyUpThenTakesEffect) {
+  const Bytes earlier(100, 0x42);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::to_string(signal) + (existing ? " over an earlier FILE" : ""));
+      if (existing) WriteAll(out, earlier);
+      const CatchSignal handler(signal);
+      files.onCopyWrite = [&](int) { ::raise(signal); };
+      RecordingDialogs dialogs(TAnswer::No);
+      EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed);
+      // The interrupt came once the copy was gone; a program that takes it
+      // with no handler ends there, and this message is never shown.
+      EXPECT_EQ(caught, signal);
+      EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: Interrupted: " +
+                                                        out + " is as it was"});
+      EXPECT_EQ(ReadAll(rom), original);
+      const std::vector<std::string> names =
+          existing ? std::vector<std::string>{"ff6.smc", "patched.smc"}
+                   : std::vector<std::string>{"ff6.smc"};
+      EXPECT_EQ(dir.Names(), names);
+      if (existing) {
+        EXPECT_EQ(ReadAll(out), earlier);
+      }
+      std::filesystem::remove(out);
+    }
+  }
+}
+
+TEST_F(PatchRunTest, AnInterruptDuringTheBackupWaitsUntilItIsWhole) {
+  const CatchSignal handler(SIGINT);
+  files.onCopyWrite = [&](int) { ::raise(SIGINT); };
+  RecordingDialogs dialogs(TAnswer::Yes);
+  EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
+  EXPECT_EQ(caught, SIGINT);  // Once the backup was in place.
+  EXPECT_EQ(ReadAll(rom + ".BAK"), original);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+}
+
 #endif
 
 TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {

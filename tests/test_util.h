@@ -151,6 +151,9 @@ class RecordingFileSystem : public FileSystem {
   bool SameFile(const std::string& a, const std::string& b) override {
     return RealFileSystem().SameFile(a, b);
   }
+  std::string FileToReplace(const std::string& path) override {
+    return RealFileSystem().FileToReplace(path);
+  }
 };
 
 }  // namespace quillane::test

@@ -1,5 +1,6 @@
 #include "ui/patch_run.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "patcher/backup.h"
@@ -103,18 +104,27 @@ TRunResult PatchInPlace(const TRunState& state, RunDialogs& dialogs, FileSystem&
 /// Patches a copy of RomName made beside OutputName, through the handle
 /// that created it, and moves it there only once it is patched and on the
 /// disk. RomName is only read, under a shared lock held to the end.
+/// OutputName is refused before anything is read or made when it is
+/// RomName or its backup, or what is there may not be replaced; a link is
+/// written through, the copy made beside the file it ends at. An interrupt
+/// before the move gives the copy up, leaving OutputName as it was.
 void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                const PatchSet& set) {
+  CheckOutputIsAnotherFile(state, files);
+  const std::string target = files.FileToReplace(state.OutputName);
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
   const Layout layout = Examine(state, state.RomName, *source, dialogs, files, set);
   {
-    TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
+    TemporaryCopy copy(files, *source, target, source->Permissions(), OnInterrupt::Cancel);
     {
-      TPatcher patcher(copy.Open(), state.OutputName, set, OffsetShift(layout));
-      ApplyAll(patcher, state);
+      TPatcher patcher(copy.Open(), target, set, OffsetShift(layout));
+      for (const std::string& key : PatchKeys(state)) {
+        copy.CancelIfInterrupted();
+        patcher.ApplyPatch(key);
+      }
       patcher.CommitToDisk();
     }
-    copy.MoveTo(state.OutputName);
+    copy.MoveTo(target);
   }  // An interrupt held back while the copy existed ends the run here.
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
   dialogs.ShowInformation(state.OutputName + kPatchedSuffix);
@@ -133,6 +143,28 @@ std::vector<std::string> PatchKeys(const TRunState& state) {
   keys.push_back("main");
   if (state.AllChecked) keys.push_back("all");
   return keys;
+}
+
+namespace {
+
+/// True when `a` and `b` name one file: spelt alike once "." and ".." are
+/// taken out, or, when it exists, the same file by its identity.
+bool SameFileOrName(FileSystem& files, const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() ==
+             std::filesystem::path(b).lexically_normal() ||
+         files.SameFile(a, b);
+}
+
+}  // namespace
+
+void CheckOutputIsAnotherFile(const TRunState& state, FileSystem& files) {
+  const char* const anotherFile = "; write the patched copy to another file";
+  if (SameFileOrName(files, state.OutputName, state.RomName)) {
+    throw Exception(state.OutputName + " is " + state.RomName + " itself" + anotherFile);
+  }
+  if (SameFileOrName(files, state.OutputName, state.RomName + ".BAK")) {
+    throw Exception(state.OutputName + " is " + state.RomName + "'s backup" + anotherFile);
+  }
 }
 
 bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files) {

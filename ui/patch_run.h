@@ -82,6 +82,14 @@ std::vector<std::string> PatchKeys(const TRunState& state);
 /// "Rom file does not exist!" and gives false.
 bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files);
 
+/// Refuses an OutputName that would take the place of RomName itself or of
+/// its backup (RomName + ".BAK"), however either is written: by the name,
+/// "." and ".." taken out, and for a file that exists by its identity, so
+/// another spelling, a hard link or a symbolic link is the same file. Throws "<output> is <rom>
+/// itself; write the patched copy to another file" or "<output> is <rom>'s backup; write the
+/// patched copy to another file".
+void CheckOutputIsAnotherFile(const TRunState& state, FileSystem& files);
+
 /// The whole run: check the image is there, open and read it, refuse what
 /// it can't patch (an archive or picture, a file too small, a mode that
 /// would leave a patch standing in it only in part), ask about the

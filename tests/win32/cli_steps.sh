@@ -131,6 +131,47 @@ cli --check ff6.smc.gz | grep -qxF "format: ${gz_said#ff6.smc.gz is }" ||
 rm "$work/ff6.smc.gz" "$work/gz-before"
 echo "ff6.smc.gz was refused as an archive, untouched"
 
+echo "-- quillane-cli.exe --output refuses ROM by another name, its backup and what it may not replace"
+# Each case: the arguments | the exit status | the start of standard error.
+# ROM, its .BAK and whatever was at FILE's place stay as they were, and no
+# copy is left.
+cp "$work/../stand-in.smc" "$work/rom.smc"
+cp "$work/rom.smc" "$work/rom.smc.BAK"
+ln "$work/rom.smc" "$work/hard.smc"
+printf 'keep' >"$work/keep.smc"
+chmod 444 "$work/keep.smc" # What Wine shows as FILE_ATTRIBUTE_READONLY.
+mkdir "$work/odir"
+another="; write the patched copy to another file"
+refused="quillane-cli: Patch unsuccessful: Cannot create file"
+output_cases=(
+  "--output=hard.smc rom.smc#2#quillane-cli: hard.smc is rom.smc itself$another"
+  "--output=.\\rom.smc rom.smc#2#quillane-cli: .\\rom.smc is rom.smc itself$another"
+  "--output=rom.smc.BAK rom.smc#2#quillane-cli: rom.smc.BAK is rom.smc's backup$another"
+  "--output=ROM.SMC.bak rom.smc#2#quillane-cli: ROM.SMC.bak is rom.smc's backup$another"
+  "--output=keep.smc rom.smc#1#$refused keep.smc: "
+  "--output=odir rom.smc#1#$refused odir: it is a folder, not a regular file"
+  "--output=NUL rom.smc#1#$refused NUL: it is a device, not a regular file"
+)
+# shellcheck disable=SC2012 # the names are the step's own
+names_before="$(ls -A "$work" | tr '\n' ' ')"
+for case in "${output_cases[@]}"; do
+  IFS='#' read -r args want_status want_err <<<"$case"
+  status=0
+  # shellcheck disable=SC2086 # the words of the case are the arguments
+  cli --all $args >/dev/null || status=$?
+  err="$(tr -d '\r' <"$work/.err")"
+  [[ "$status" == "$want_status" && "$err" == "$want_err"* ]] ||
+    fail "quillane-cli.exe --all $args ended with $status: $err"
+  cmp -s "$work/rom.smc" "$work/../stand-in.smc" || fail "--all $args changed ROM"
+  cmp -s "$work/rom.smc.BAK" "$work/../stand-in.smc" || fail "--all $args changed ROM's backup"
+  [[ "$(cat "$work/keep.smc")" == keep ]] || fail "--all $args changed keep.smc"
+  # shellcheck disable=SC2012 # the names are the step's own
+  names="$(ls -A "$work" | tr '\n' ' ')"
+  [[ "$names" == "$names_before" ]] || fail "--all $args left: $names"
+done
+chmod 644 "$work/keep.smc"
+rm -r "$work/rom.smc" "$work/rom.smc.BAK" "$work/hard.smc" "$work/keep.smc" "$work/odir"
+
 echo "-- quillane-cli.exe reads its command line as the Linux build does"
 # The same parser (getopt_long, here from the mingw-w64 runtime) and the same
 # messages: each case is the arguments | the exit status | standard output's

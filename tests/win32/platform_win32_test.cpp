@@ -369,6 +369,25 @@ TEST(Win32Files, SameFileSeesThroughSpellingsAndHardLinks) {
   EXPECT_FALSE(Files().SameFile(path, dir.File("none.smc")));
 }
 
+TEST(Win32Files, FileToReplaceRefusesAReadOnlyFileAFolderAndADevice) {
+  TempDir dir;
+  const std::string kept = dir.File("keep.smc"), plain = dir.File("plain.smc");
+  test::WriteAll(kept, Pattern(10));
+  test::WriteAll(plain, Pattern(10));
+  ASSERT_TRUE(::SetFileAttributesW(win32::Widen(kept).c_str(), FILE_ATTRIBUTE_READONLY));
+  fs::create_directory(dir.path() / "folder");
+  EXPECT_EQ(MessageOf([&] { Files().FileToReplace(kept); }),
+            "Cannot create file " + kept + ": " + win32::ErrorText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(MessageOf([&] { Files().FileToReplace(dir.File("folder")); }),
+            "Cannot create file " + dir.File("folder") + ": it is a folder, not a regular file");
+  EXPECT_EQ(MessageOf([&] { Files().FileToReplace("NUL"); }),
+            "Cannot create file NUL: it is a device, not a regular file");
+  // A file that may be written, or none yet, is replaced where it is.
+  EXPECT_EQ(Files().FileToReplace(plain), plain);
+  EXPECT_EQ(Files().FileToReplace(dir.File("none.smc")), dir.File("none.smc"));
+  ::SetFileAttributesW(win32::Widen(kept).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Win32Files, OnlyAnExistingFileExists) {
   TempDir dir;
   test::WriteAll(dir.File("ff6.smc"), Pattern(10));
