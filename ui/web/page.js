@@ -471,37 +471,45 @@
       await message('error', 'Error', `Cannot read file ${file.name}: ${reason(error)}`);
       return;
     }
-    if (file.size >= SLOW_CHECK) {
-      // The check holds the page for a while: say so, and let it be seen.
-      showChecking(file.name, file.size);
-      await painted();
-    }
     chosen = {name: file.name, bytes, handle};
     program.clearFiles();
     program.putFile(file.name, bytes);
     program.chooseRomFile(file.name);
-    showReport();
-  }
-
-  /// Files from this size on take the check more than a moment (about 20 ms
-  /// a MiB in a phone's browser).
-  const SLOW_CHECK = 8 << 20;
-
-  function showChecking(name, size) {
-    const text = `Checking ${name} (${(size / (1 << 20)).toFixed(1)} MiB)…`;
-    document.getElementById('report-lines').replaceChildren(...withNames(text, [name]));
-    document.getElementById('report-notes').replaceChildren();
-    document.getElementById('report').hidden = false;
+    await showReport();
   }
 
   /// Resolves once what the page shows now has been drawn.
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-  function showReport() {
-    const section = document.getElementById('report');
-    const check = program.check(chosen.name);
-    document.getElementById('report-lines').replaceChildren(...withNames(check.report, [chosen.name]));
+  /// The program hashes 1 MiB a step; the page takes its turn after this
+  /// many, and says how far the check is once it takes longer than this.
+  const STEPS_A_TURN = 4;
+  const NOTE_AFTER_MS = 200;
+
+  /// The report on the chosen file, made in pieces between which the page
+  /// draws and answers, with how far it is when that takes a while.
+  async function showReport() {
+    const name = chosen.name;
+    const lines = document.getElementById('report-lines');
     const notes = document.getElementById('report-notes');
+    const section = document.getElementById('report');
+    const began = performance.now();
+    program.checkBegin(name);
+    for (let done = 0, steps = 1; done < 1; ++steps) {
+      done = program.checkStep();
+      if (done >= 1 || steps % STEPS_A_TURN) continue;
+      if (performance.now() - began > NOTE_AFTER_MS) {
+        lines.replaceChildren(...withNames(`Checking ${name}… ${Math.floor(done * 100)} %`, [name]));
+        notes.replaceChildren();
+        section.hidden = false;
+        await painted();
+      } else {
+        await nextTask();
+      }
+    }
+    const check = program.checkEnd();
+    lines.replaceChildren(...withNames(check.report, [name]));
     notes.replaceChildren(...check.notes.map((note) => Object.assign(document.createElement('li'), {textContent: note})));
     section.hidden = false;
   }
@@ -567,7 +575,7 @@
         restoreChosen();
       }
       for (const m of messages) await message(m.kind, m.caption, m.text);
-      showReport();
+      await showReport();
     });
   }
 
