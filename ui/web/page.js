@@ -122,8 +122,7 @@
         const amp = label.indexOf('&');
         if (amp >= 0) {
           const key = label[amp + 1];
-          // By the key's place, not its character: Option+Y on a Mac types ¥.
-          accelerators.set(`Key${key.toUpperCase()}`, index);
+          accelerators.set(key.toLowerCase(), index);
           button.append(label.slice(0, amp), Object.assign(document.createElement('u'), {textContent: key}),
                         label.slice(amp + 2));
           button.setAttribute('aria-keyshortcuts', `Alt+${key.toUpperCase()}`);
@@ -146,7 +145,11 @@
       }
       dialog.addEventListener('cancel', (event) => { event.preventDefault(); finish(cancelIndex); });
       dialog.addEventListener('keydown', (event) => {
-        const index = accelerators.get(event.code);
+        // The letter the layout gives; where it gives none (a Mac's Option+Y
+        // types ¥, Option+N waits for a dead key's second key), the letter
+        // at the key's place.
+        const letter = /^[a-z]$/i.test(event.key) ? event.key : /^Key[A-Z]$/.test(event.code) ? event.code.slice(3) : '';
+        const index = accelerators.get(letter.toLowerCase());
         if (event.altKey && index !== undefined) { event.preventDefault(); finish(index); }
       });
       document.body.append(dialog);
