@@ -562,9 +562,10 @@
         return;
       }
       let messages = run.messages;
+      let written = true, failure = null;
       try {
         if (handle) {
-          if (!await writeInPlace(name, handle)) return;  // Nothing written.
+          written = await writeInPlace(name, handle);  // False: the save cancelled, nothing written.
         } else {
           offerDownload(name, program.fileBytes(name));
           // The page can't know whether the browser kept the download.
@@ -572,11 +573,14 @@
             `The patched image was offered as a download named ${name}; the file chosen stays as it was.`} : m));
         }
       } catch (error) {
-        await message('error', 'Error', `Patch unsuccessful: ${reason(error)}`);
-        return;
-      } finally {
-        restoreChosen();
+        failure = error;
       }
+      restoreChosen();
+      if (failure) {
+        await message('error', 'Error', `Patch unsuccessful: ${reason(failure)}`);
+        return;
+      }
+      if (!written) return;
       for (const m of messages) await message(m.kind, m.caption, m.text);
       await showReport();
     });
