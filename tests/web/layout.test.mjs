@@ -150,27 +150,32 @@ describe('a large file', () => {
 });
 
 describe('the start', () => {
-  test('the window\'s frame is drawn at its size before the program arrives', async () => {
-    const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
-    // The program's wasm held back until the test lets it go.
-    await context.addInitScript(() => {
-      const instantiate = WebAssembly.instantiate;
-      const held = new Promise((resolve) => { window.letProgramStart = resolve; });
-      WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+  for (const width of [800, 390]) {
+    test(`the window's frame is drawn at its size before the program arrives (${width} px wide)`, async () => {
+      const context = await browser.newContext({ viewport: { width, height: 900 } });
+      // The program's wasm held back until the test lets it go.
+      await context.addInitScript(() => {
+        const instantiate = WebAssembly.instantiate;
+        const held = new Promise((resolve) => { window.letProgramStart = resolve; });
+        WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+      });
+      const page = await context.newPage();
+      await page.goto(pageUrl);
+      await page.waitForFunction(() => document.getElementById('window') !== null);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+      const size = () => page.evaluate(() => {
+        const box = document.getElementById('window').getBoundingClientRect();
+        return [Math.round(box.width), Math.round(box.height)];
+      });
+      const before = await size();
+      assert.equal(await page.evaluate(() => document.body.dataset.ready ?? null), null);
+      await page.evaluate(() => window.letProgramStart());
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.deepEqual(before, await size(), 'the same size once the program has started');
+      if (width === 800) assert.deepEqual(before, [286, 464]);
+      await context.close();
     });
-    const page = await context.newPage();
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => document.getElementById('window') !== null);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-    const before = await page.evaluate(() => {
-      const box = document.getElementById('window').getBoundingClientRect();
-      return { size: [box.width, box.height], ready: document.body.dataset.ready ?? null };
-    });
-    assert.deepEqual(before, { size: [286, 464], ready: null });
-    await page.evaluate(() => window.letProgramStart());
-    await page.waitForSelector('body[data-ready="true"]');
-    await context.close();
-  });
+  }
 
   test('the page marks itself ready only after a frame drawn with the window whole', async () => {
     const { page, context } = await openPage(browser, pageUrl, {
