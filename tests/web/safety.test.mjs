@@ -402,6 +402,22 @@ describe('the content security policy', () => {
     });
   }
 
+  test('lets the program start where the wasm is fetched from its data: address', async () => {
+    // Browsers without Uint8Array.fromBase64 (Firefox ESR 128 among them).
+    const { page, context, errors } = await openPage(browser, server.url, {
+      beforePage: () => {
+        delete Uint8Array.fromBase64;
+        window.violations = [];
+        document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
+      },
+    });
+    assert.equal(await page.evaluate(() => typeof Uint8Array.fromBase64), 'undefined');
+    assert.deepEqual(await page.evaluate(() => window.violations), []);
+    assert.equal(await page.inputValue('#txbRomName'), 'ff6.smc');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('a form submitted from the page reaches no server', async () => {
     const { page, context, requests } = await openPage(browser, server.url);
     const before = requests.length;
