@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 
 #include "cli/quoted_name.h"
@@ -29,26 +30,59 @@ std::unique_ptr<HeldBytes> ReadWholeReach(File& file, std::uint64_t size) {
 
 }  // namespace
 
+namespace {
+
+/// The cartridge digests a block at a time: the part of the image already
+/// held first, then the rest read through the file.
+class CartridgeHasher {
+ public:
+  CartridgeHasher(std::span<const std::uint8_t> start, std::uint64_t size, Layout layout,
+                  DigestKinds kinds)
+      : digests_(kinds), start_(start), size_(size) {
+    const std::uint64_t header = layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
+    held_ = std::min<std::uint64_t>(start.size(), size);
+    at_ = std::min(header, size);
+  }
+
+  /// Hashes the next block, of the bytes held or read through `file`; true
+  /// once all is hashed.
+  bool Step(File& file) {
+    if (at_ < held_) {
+      const std::uint64_t piece = std::min<std::uint64_t>(held_ - at_, kDigestBlock);
+      digests_.Update(start_.subspan(static_cast<std::size_t>(at_), static_cast<std::size_t>(piece)));
+      at_ += piece;
+    } else if (at_ < size_) {
+      if (block_.empty()) block_.resize(kDigestBlock);
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(size_ - at_, block_.size()));
+      const std::size_t got = file.ReadAt(at_, std::span(block_).first(want));
+      if (got == 0) throw Exception("Stream read error");  // The file shrank while it was read.
+      digests_.Update(std::span(block_).first(got));
+      at_ += got;
+    }
+    return at_ >= size_;
+  }
+
+  std::uint64_t At() const { return at_; }
+  Digests Finish() { return digests_.Finish(); }
+
+ private:
+  DigestStream digests_;
+  std::span<const std::uint8_t> start_;
+  std::uint64_t held_;
+  std::uint64_t size_;
+  std::uint64_t at_;
+  std::vector<std::uint8_t> block_;
+};
+
+}  // namespace
+
 Digests CartridgeDigests(File& file, std::span<const std::uint8_t> start, std::uint64_t size,
                          Layout layout, DigestKinds kinds) {
-  DigestStream digests(kinds);
-  const std::uint64_t header = layout == Layout::CopierHeader ? kCopierHeaderSize : 0;
-  const std::uint64_t held = std::min<std::uint64_t>(start.size(), size);
-  std::uint64_t at = std::min(header, size);
-  if (at < held) {
-    digests.Update(start.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(held - at)));
-    at = held;
+  CartridgeHasher hasher(start, size, layout, kinds);
+  while (!hasher.Step(file)) {
   }
-  std::vector<std::uint8_t> block(at < size ? kDigestBlock : 0);
-  while (at < size) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - at, block.size()));
-    const std::size_t got = file.ReadAt(at, std::span(block).first(want));
-    if (got == 0) throw Exception("Stream read error");  // The file shrank while it was read.
-    digests.Update(std::span(block).first(got));
-    at += got;
-  }
-  return digests.Finish();
+  return hasher.Finish();
 }
 
 std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1) {
@@ -67,26 +101,56 @@ std::string Crc32Text(std::uint32_t crc) {
   return text;
 }
 
+struct ImageCheck::State {
+  State(const std::vector<KnownImage>& known, std::unique_ptr<File> file)
+      : known(known), file(std::move(file)) {}
+  std::vector<KnownImage> known;
+  std::unique_ptr<File> file;
+  ImageReport report;
+  std::optional<PatchSet> set;
+  std::unique_ptr<HeldBytes> held;
+  std::optional<CartridgeHasher> hasher;
+};
+
+ImageCheck::ImageCheck(const std::string& path, FileSystem& files, const PatchSource& patches,
+                       const std::vector<std::string>& keys,
+                       const std::vector<KnownImage>& known)
+    : state_(std::make_unique<State>(known, files.OpenShared(path))) {
+  State& s = *state_;
+  s.report.file = path;
+  s.report.size = s.file->Size();
+  CheckIsImage(path, s.report.size);
+  s.set.emplace(patches, keys);
+  s.held = ReadWholeReach(*s.file, s.report.size);
+  const std::optional<FileFormat> format = FormatOf(s.held->Bytes());
+  s.report.format = format ? NotAnImageText(*format) : kRomImageFormat;
+  s.report.layout = DecideLayout(s.held->Bytes(), s.report.size, *s.set);
+  s.hasher.emplace(s.held->Bytes(), s.report.size, s.report.layout, DigestKinds::Crc32AndSha1);
+}
+
+ImageCheck::~ImageCheck() = default;
+
+bool ImageCheck::Step() { return state_->hasher->Step(*state_->file); }
+std::uint64_t ImageCheck::Done() const { return state_->hasher->At(); }
+std::uint64_t ImageCheck::Total() const { return state_->report.size; }
+
+ImageReport ImageCheck::Finish() {
+  State& s = *state_;
+  s.report.cartridge = s.hasher->Finish();
+  s.report.description = DescribeImage(s.known, Sha1Text(s.report.cartridge.sha1), s.report.size)
+                             .value_or("unknown");
+  s.set->RequireComplete();
+  s.report.patches = PatchStatuses(s.held->Bytes(), WrittenBytes(*s.set, OffsetShift(s.report.layout)));
+  return s.report;
+}
+
 ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSource& patches,
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known) {
-  std::unique_ptr<File> file = files.OpenShared(path);
-  ImageReport report;
-  report.file = path;
-  report.size = file->Size();
-  CheckIsImage(path, report.size);
-  const PatchSet set(patches, keys);
-  const std::unique_ptr<HeldBytes> held = ReadWholeReach(*file, report.size);
-  const std::span<const std::uint8_t> start = held->Bytes();
-  const std::optional<FileFormat> format = FormatOf(start);
-  report.format = format ? NotAnImageText(*format) : kRomImageFormat;
-  report.layout = DecideLayout(start, report.size, set);
-  report.cartridge = CartridgeDigests(*file, start, report.size, report.layout);
-  report.description = DescribeImage(known, Sha1Text(report.cartridge.sha1), report.size)
-                           .value_or("unknown");
-  set.RequireComplete();
-  report.patches = PatchStatuses(start, WrittenBytes(set, OffsetShift(report.layout)));
-  return report;
+  ImageCheck check(path, files, patches, keys, known);
+  while (!check.Step()) {
+  }
+  return check.Finish();
 }
 
 std::string FormatReport(const ImageReport& report) {
@@ -103,8 +167,7 @@ std::string FormatReport(const ImageReport& report) {
   return text;
 }
 
-int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
-             ImageReport* examined) {
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err) {
   if (!RealFileSystem().FileExists(path)) {
     err << kRomMissingText << std::endl;
     return 1;
@@ -113,7 +176,6 @@ int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
     const ImageReport report = CheckImage(path, RealFileSystem(), BuiltinPatches(),
                                           BuiltinPatchKeys(), BuiltinKnownImages());
     out << FormatReport(report) << std::flush;
-    if (examined) *examined = report;
     return 0;
   } catch (const std::exception& error) {
     err << error.what() << std::endl;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +40,31 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
                        const std::vector<std::string>& keys,
                        const std::vector<KnownImage>& known);
 
+/// CheckImage a block at a time, for a caller that must not be held while
+/// a large image is hashed (the browser page): made, it has read the image's
+/// start and decided its layout; each Step hashes one more block; Finish
+/// gives the report. The same errors as CheckImage, in the same order.
+class ImageCheck {
+ public:
+  ImageCheck(const std::string& path, FileSystem& files, const PatchSource& patches,
+             const std::vector<std::string>& keys, const std::vector<KnownImage>& known);
+  ~ImageCheck();
+  ImageCheck(const ImageCheck&) = delete;
+  ImageCheck& operator=(const ImageCheck&) = delete;
+
+  /// Hashes the next block; true once every byte is hashed.
+  bool Step();
+  /// The bytes hashed so far, of Total().
+  std::uint64_t Done() const;
+  std::uint64_t Total() const;
+  /// The report, once Step has given true.
+  ImageReport Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 /// The digests of an image's cartridge data (all but its copier header, at
 /// `layout`), hashed from `start`, the image's first bytes already read,
 /// and read through `file` past them. Throws "Stream read error" when the
@@ -58,10 +84,7 @@ std::string Crc32Text(std::uint32_t crc);
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`
-/// and 0, or "Rom file does not exist!" or the error on `err` and 1. With
-/// `examined`, the report is also given there, for a caller that says more
-/// of it without reading and hashing the image again.
-int RunCheck(const std::string& path, std::ostream& out, std::ostream& err,
-             ImageReport* examined = nullptr);
+/// and 0, or "Rom file does not exist!" or the error on `err` and 1.
+int RunCheck(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace quillane::cli

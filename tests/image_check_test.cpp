@@ -116,6 +116,45 @@ TEST_F(ImageCheckTest, TheHashesAreOfTheCartridgeDataWithoutTheHeader) {
   EXPECT_EQ(bare.cartridge.sha1, cartridge.sha1);
 }
 
+TEST_F(ImageCheckTest, InStepsItHashesABlockAtATimeAndEndsWithTheSameDigests) {
+  // What the patch records reach is read first (an ordinary image all of
+  // it), then read on past it; all of it hashed a block at a time.
+  for (const std::size_t size : {std::size_t{kHeaderedSize}, (std::size_t{17} << 20) + 5}) {
+    Bytes image = test::Pattern(size, 3);
+    WriteAll(rom, image);
+    ImageCheck check(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {});
+    EXPECT_EQ(check.Total(), size);
+    std::uint64_t before = check.Done();
+    int steps = 0;
+    for (bool done = false; !done; ++steps) {
+      done = check.Step();
+      EXPECT_GT(check.Done(), before) << size;
+      EXPECT_LE(check.Done() - before, std::uint64_t{1} << 20) << size;
+      before = check.Done();
+    }
+    EXPECT_EQ(check.Done(), size);
+    EXPECT_GE(steps, static_cast<int>(size >> 20)) << size;
+    const ImageReport report = check.Finish();
+    const Digests cartridge = DigestsOf(std::span(image).subspan(512));
+    EXPECT_EQ(report.cartridge.sha1, cartridge.sha1) << size;
+    EXPECT_EQ(report.cartridge.crc32, cartridge.crc32) << size;
+  }
+}
+
+TEST_F(ImageCheckTest, InStepsAFileThatShrinksBetweenStepsIsAReadError) {
+  WriteAll(rom, test::Pattern(std::size_t{20} << 20, 3));
+  ImageCheck check(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {});
+  EXPECT_FALSE(check.Step());
+  std::filesystem::resize_file(rom, std::size_t{17} << 20);  // Past what was read at first.
+  try {
+    while (!check.Step()) {
+    }
+    FAIL() << "no error";
+  } catch (const Exception& error) {
+    EXPECT_STREQ(error.what(), "Stream read error");
+  }
+}
+
 TEST_F(ImageCheckTest, AWholeRunShowsEveryPatchApplied) {
   Apply({"main", "all"});
   const ImageReport report = Check();

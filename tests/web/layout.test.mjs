@@ -2,6 +2,7 @@
 // image: a phone held upright, a high zoom, a file that takes a while.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch } from './browser.mjs';
 
@@ -96,13 +97,13 @@ describe('screens', () => {
 });
 
 describe('a large file', () => {
-  test('is read and hashed once, with a note while it is checked', async () => {
+  test('is hashed once, in pieces between which the page goes on, with how far it is', async () => {
     const { page, context } = await openPage(browser, pageUrl, {
       beforePage: () => {
         window.reportTexts = [];
         new MutationObserver(() => {
           const lines = document.getElementById('report-lines');
-          if (lines) window.reportTexts.push(lines.textContent);
+          if (lines) window.reportTexts.push({ text: lines.textContent, turns: window.turns });
         }).observe(document, { subtree: true, childList: true, characterData: true });
       },
     });
@@ -110,49 +111,71 @@ describe('a large file', () => {
       window.hashesBegun = 0;
       const begin = globalThis.QuillaneHashes.sha1Begin;
       globalThis.QuillaneHashes.sha1Begin = (...args) => { ++window.hashesBegun; return begin(...args); };
+      // Tasks of the page's own, counted: they run only between the pieces.
+      window.turns = 0;
+      const turn = () => { ++window.turns; setTimeout(turn, 0); };
+      turn();
     });
-    // The image grown to 16 MiB with zeros: a large image of an unknown kind.
-    const large = Buffer.concat([images.headered, Buffer.alloc((16 << 20) - images.headered.length)]);
-    await chooseByPicker(page, 'large.smc', large);
+    // A slow machine, so that the check takes a while wherever the test runs.
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    // The image grown to 32 MiB with zeros: a large image of an unknown kind.
+    const large = Buffer.concat([images.headered, Buffer.alloc((32 << 20) - images.headered.length)]);
+    const file = path.join(scratch(), 'large.smc');
+    writeFileSync(file, large);
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('#btnFind');
+    await (await chooser).setFiles(file);
     await page.waitForFunction(() => document.getElementById('report-lines').textContent.startsWith('file: large.smc\n'));
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
     assert.equal(await page.textContent('#report-lines'), cliCheck(large, 'large.smc').stdout);
     assert.equal(await page.evaluate(() => window.hashesBegun), 1, 'one SHA-1 of the image');
     const texts = await page.evaluate(() => window.reportTexts);
-    assert.ok(texts.includes('Checking large.smc (16.0 MiB)…'), 'the note shown before the report');
+    const notes = texts.filter(({ text }) => text.startsWith('Checking'));
+    assert.ok(notes.length > 0, 'how far the check is, shown');
+    for (const { text } of notes) assert.match(text, /^Checking large\.smc… \d+ %$/);
+    // 32 pieces of 1 MiB, the page's turn after every 4: the page went on
+    // between the first note and the report.
+    const turns = texts.at(-1).turns - notes[0].turns;
+    assert.ok(turns >= 2, `the page went on ${turns} times while the file was checked`);
 
     // An image of an ordinary size: no note, one hash.
     await page.evaluate(() => { window.hashesBegun = 0; window.reportTexts.length = 0; });
     await chooseByPicker(page, 'ff6.smc', images.headered);
     await page.waitForFunction(() => document.getElementById('report-lines').textContent.startsWith('file: ff6.smc\n'));
     assert.equal(await page.evaluate(() => window.hashesBegun), 1);
-    assert.ok(!(await page.evaluate(() => window.reportTexts)).some((text) => text.startsWith('Checking')));
+    assert.ok(!(await page.evaluate(() => window.reportTexts)).some(({ text }) => text.startsWith('Checking')));
     await context.close();
   });
-
 });
 
 describe('the start', () => {
-  test('the window\'s frame is drawn at its size before the program arrives', async () => {
-    const context = await browser.newContext({ viewport: { width: 800, height: 900 } });
-    // The program's wasm held back until the test lets it go.
-    await context.addInitScript(() => {
-      const instantiate = WebAssembly.instantiate;
-      const held = new Promise((resolve) => { window.letProgramStart = resolve; });
-      WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+  for (const width of [800, 390]) {
+    test(`the window's frame is drawn at its size before the program arrives (${width} px wide)`, async () => {
+      const context = await browser.newContext({ viewport: { width, height: 900 } });
+      // The program's wasm held back until the test lets it go.
+      await context.addInitScript(() => {
+        const instantiate = WebAssembly.instantiate;
+        const held = new Promise((resolve) => { window.letProgramStart = resolve; });
+        WebAssembly.instantiate = (...args) => held.then(() => instantiate.apply(WebAssembly, args));
+      });
+      const page = await context.newPage();
+      await page.goto(pageUrl);
+      await page.waitForFunction(() => document.getElementById('window') !== null);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+      const size = () => page.evaluate(() => {
+        const box = document.getElementById('window').getBoundingClientRect();
+        return [Math.round(box.width), Math.round(box.height)];
+      });
+      const before = await size();
+      assert.equal(await page.evaluate(() => document.body.dataset.ready ?? null), null);
+      await page.evaluate(() => window.letProgramStart());
+      await page.waitForSelector('body[data-ready="true"]');
+      assert.deepEqual(before, await size(), 'the same size once the program has started');
+      if (width === 800) assert.deepEqual(before, [286, 464]);
+      await context.close();
     });
-    const page = await context.newPage();
-    await page.goto(pageUrl);
-    await page.waitForFunction(() => document.getElementById('window') !== null);
-    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
-    const before = await page.evaluate(() => {
-      const box = document.getElementById('window').getBoundingClientRect();
-      return { size: [box.width, box.height], ready: document.body.dataset.ready ?? null };
-    });
-    assert.deepEqual(before, { size: [286, 464], ready: null });
-    await page.evaluate(() => window.letProgramStart());
-    await page.waitForSelector('body[data-ready="true"]');
-    await context.close();
-  });
+  }
 
   test('the page marks itself ready only after a frame drawn with the window whole', async () => {
     const { page, context } = await openPage(browser, pageUrl, {

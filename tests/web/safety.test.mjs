@@ -268,19 +268,32 @@ describe('text that can\'t mislead', () => {
     await context.close();
   });
 
-  // What a Mac's Option+Y and Option+N type: the dialog goes by the key's place.
+  // What a Mac's Option+Y and Option+N type, and a German keyboard's Alt+Y
+  // and Alt+Z (its Y and Z change places): the letter the layout gives,
+  // else the one at the key's place.
   const accelerators = [
-    { name: 'Option+Y', key: '¥', code: 'KeyY', backup: true },
-    { name: 'Option+N', key: 'Dead', code: 'KeyN', backup: false },
+    { name: 'Option+Y on a Mac', key: '¥', code: 'KeyY', backup: true },
+    { name: 'Option+N on a Mac', key: 'Dead', code: 'KeyN', backup: false },
+    { name: 'Alt+Y on a German keyboard', key: 'y', code: 'KeyZ', backup: true },
+    { name: 'Alt+Z on a German keyboard', key: 'z', code: 'KeyY', answers: false },
   ];
   for (const accelerator of accelerators) {
-    test(`${accelerator.name} on a Mac answers the question`, async () => {
+    test(`${accelerator.name} ${accelerator.answers === false ? 'answers nothing' : 'answers the question'}`, async () => {
       const { page, context } = await inPlace();
       await page.click('#btnPatch');
       await openMessage(page);
       await page.evaluate(({ key, code }) => {
         document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key, code, altKey: true, bubbles: true, cancelable: true }));
       }, accelerator);
+      if (accelerator.answers === false) {
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+        assert.equal((await openMessage(page)).caption, 'Confirm', 'the question still open');
+        await page.keyboard.press('Escape');
+        await noMessage(page);
+        assert.ok((await privateFile(page, 'ff6.smc')).equals(images.first));
+        await context.close();
+        return;
+      }
       assert.equal((await openMessage(page)).text, 'ff6.smc patched succesfully');
       const backup = await privateFile(page, 'ff6.smc.BAK');
       assert.equal(backup !== null, accelerator.backup);
@@ -388,6 +401,22 @@ describe('the content security policy', () => {
       await context.close();
     });
   }
+
+  test('lets the program start where the wasm is fetched from its data: address', async () => {
+    // Browsers without Uint8Array.fromBase64 (Firefox ESR 128 among them).
+    const { page, context, errors } = await openPage(browser, server.url, {
+      beforePage: () => {
+        delete Uint8Array.fromBase64;
+        window.violations = [];
+        document.addEventListener('securitypolicyviolation', (event) => window.violations.push(event.violatedDirective));
+      },
+    });
+    assert.equal(await page.evaluate(() => typeof Uint8Array.fromBase64), 'undefined');
+    assert.deepEqual(await page.evaluate(() => window.violations), []);
+    assert.equal(await page.inputValue('#txbRomName'), 'ff6.smc');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 
   test('a form submitted from the page reaches no server', async () => {
     const { page, context, requests } = await openPage(browser, server.url);

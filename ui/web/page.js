@@ -122,8 +122,7 @@
         const amp = label.indexOf('&');
         if (amp >= 0) {
           const key = label[amp + 1];
-          // By the key's place, not its character: Option+Y on a Mac types ¥.
-          accelerators.set(`Key${key.toUpperCase()}`, index);
+          accelerators.set(key.toLowerCase(), index);
           button.append(label.slice(0, amp), Object.assign(document.createElement('u'), {textContent: key}),
                         label.slice(amp + 2));
           button.setAttribute('aria-keyshortcuts', `Alt+${key.toUpperCase()}`);
@@ -146,7 +145,11 @@
       }
       dialog.addEventListener('cancel', (event) => { event.preventDefault(); finish(cancelIndex); });
       dialog.addEventListener('keydown', (event) => {
-        const index = accelerators.get(event.code);
+        // The letter the layout gives; where it gives none (a Mac's Option+Y
+        // types ¥, Option+N waits for a dead key's second key), the letter
+        // at the key's place.
+        const letter = /^[a-z]$/i.test(event.key) ? event.key : /^Key[A-Z]$/.test(event.code) ? event.code.slice(3) : '';
+        const index = accelerators.get(letter.toLowerCase());
         if (event.altKey && index !== undefined) { event.preventDefault(); finish(index); }
       });
       document.body.append(dialog);
@@ -471,37 +474,45 @@
       await message('error', 'Error', `Cannot read file ${file.name}: ${reason(error)}`);
       return;
     }
-    if (file.size >= SLOW_CHECK) {
-      // The check holds the page for a while: say so, and let it be seen.
-      showChecking(file.name, file.size);
-      await painted();
-    }
     chosen = {name: file.name, bytes, handle};
     program.clearFiles();
     program.putFile(file.name, bytes);
     program.chooseRomFile(file.name);
-    showReport();
-  }
-
-  /// Files from this size on take the check more than a moment (about 20 ms
-  /// a MiB in a phone's browser).
-  const SLOW_CHECK = 8 << 20;
-
-  function showChecking(name, size) {
-    const text = `Checking ${name} (${(size / (1 << 20)).toFixed(1)} MiB)…`;
-    document.getElementById('report-lines').replaceChildren(...withNames(text, [name]));
-    document.getElementById('report-notes').replaceChildren();
-    document.getElementById('report').hidden = false;
+    await showReport();
   }
 
   /// Resolves once what the page shows now has been drawn.
   const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
 
-  function showReport() {
-    const section = document.getElementById('report');
-    const check = program.check(chosen.name);
-    document.getElementById('report-lines').replaceChildren(...withNames(check.report, [chosen.name]));
+  /// The program hashes 1 MiB a step; the page takes its turn after this
+  /// many, and says how far the check is once it takes longer than this.
+  const STEPS_A_TURN = 4;
+  const NOTE_AFTER_MS = 200;
+
+  /// The report on the chosen file, made in pieces between which the page
+  /// draws and answers, with how far it is when that takes a while.
+  async function showReport() {
+    const name = chosen.name;
+    const lines = document.getElementById('report-lines');
     const notes = document.getElementById('report-notes');
+    const section = document.getElementById('report');
+    const began = performance.now();
+    program.checkBegin(name);
+    for (let done = 0, steps = 1; done < 1; ++steps) {
+      done = program.checkStep();
+      if (done >= 1 || steps % STEPS_A_TURN) continue;
+      if (performance.now() - began > NOTE_AFTER_MS) {
+        lines.replaceChildren(...withNames(`Checking ${name}… ${Math.floor(done * 100)} %`, [name]));
+        notes.replaceChildren();
+        section.hidden = false;
+        await painted();
+      } else {
+        await nextTask();
+      }
+    }
+    const check = program.checkEnd();
+    lines.replaceChildren(...withNames(check.report, [name]));
     notes.replaceChildren(...check.notes.map((note) => Object.assign(document.createElement('li'), {textContent: note})));
     section.hidden = false;
   }
@@ -551,9 +562,10 @@
         return;
       }
       let messages = run.messages;
+      let written = true, failure = null;
       try {
         if (handle) {
-          if (!await writeInPlace(name, handle)) return;  // Nothing written.
+          written = await writeInPlace(name, handle);  // False: the save cancelled, nothing written.
         } else {
           offerDownload(name, program.fileBytes(name));
           // The page can't know whether the browser kept the download.
@@ -561,13 +573,16 @@
             `The patched image was offered as a download named ${name}; the file chosen stays as it was.`} : m));
         }
       } catch (error) {
-        await message('error', 'Error', `Patch unsuccessful: ${reason(error)}`);
-        return;
-      } finally {
-        restoreChosen();
+        failure = error;
       }
+      restoreChosen();
+      if (failure) {
+        await message('error', 'Error', `Patch unsuccessful: ${reason(failure)}`);
+        return;
+      }
+      if (!written) return;
       for (const m of messages) await message(m.kind, m.caption, m.text);
-      showReport();
+      await showReport();
     });
   }
 

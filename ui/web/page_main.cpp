@@ -6,7 +6,7 @@
 #include <emscripten/val.h>
 
 #include <memory>
-#include <sstream>
+#include <string>
 
 #include "cli/image_check.h"
 #include "patchset/known_images.h"
@@ -171,23 +171,19 @@ val Run(int answer) {
   return out;
 }
 
-/// What `quillane-cli --check` says of the page's file `name`, and the
-/// same in plain words.
-val Check(const std::string& name) {
-  std::ostringstream out, err;
-  cli::ImageReport report;  // Read and hashed once, for the lines and the notes.
-  const int status = cli::RunCheck(name, out, err, &report);
+/// What `quillane-cli --check` says of a file, and the same in plain words.
+val CheckResult(bool ok, const std::string& report, const cli::ImageReport* examined) {
   val result = val::object();
-  result.set("ok", status == 0);
-  result.set("report", status == 0 ? out.str() : err.str());
+  result.set("ok", ok);
+  result.set("report", report);
   val notes = val::array();
-  if (status == 0) {
-    if (!BuiltinKnownImages().empty() && report.description == "unknown") {
+  if (examined) {
+    if (!BuiltinKnownImages().empty() && examined->description == "unknown") {
       notes.call<void>("push", val(std::string(
           "This is none of the images the patches are made for: they may not fit it.")));
     }
     std::string standing;
-    for (const PatchStatus& patch : report.patches) {
+    for (const PatchStatus& patch : examined->patches) {
       if (StatusText(patch) != std::string("not applied")) {
         standing += (standing.empty() ? "" : ", ") + patch.key;
       }
@@ -199,6 +195,63 @@ val Check(const std::string& name) {
   }
   result.set("notes", notes);
   return result;
+}
+
+/// The report on the page's file, made a block at a time so that the page
+/// draws and answers between blocks; its lines are `quillane-cli --check`'s
+/// and its errors those --check shows.
+struct PageCheck {
+  std::unique_ptr<cli::ImageCheck> check;
+  std::string error;  ///< How the check ended early, as --check says it.
+};
+
+PageCheck& TheCheck() {
+  static PageCheck check;  // One check at a time, as the page runs them.
+  return check;
+}
+
+/// Begins the report on `name`: the image's start read, its layout decided.
+void CheckBegin(const std::string& name) {
+  PageCheck& page = TheCheck();
+  page = {};
+  if (!PageFileSystem().FileExists(name)) {
+    page.error = std::string(kRomMissingText) + "\n";
+    return;
+  }
+  try {
+    page.check = std::make_unique<cli::ImageCheck>(name, PageFileSystem(), BuiltinPatches(),
+                                                   BuiltinPatchKeys(), BuiltinKnownImages());
+  } catch (const std::exception& error) {
+    page.error = std::string(error.what()) + "\n";
+  }
+}
+
+/// Hashes one more block: the share of the image done, 1 once all is.
+double CheckStep() {
+  PageCheck& page = TheCheck();
+  if (!page.check) return 1;
+  try {
+    if (page.check->Step()) return 1;
+    return static_cast<double>(page.check->Done()) / static_cast<double>(page.check->Total());
+  } catch (const std::exception& error) {
+    page.check.reset();
+    page.error = std::string(error.what()) + "\n";
+    return 1;
+  }
+}
+
+/// The report, once CheckStep has given 1.
+val CheckEnd() {
+  PageCheck& page = TheCheck();
+  const PageCheck ended = std::move(page);
+  page = {};
+  if (!ended.check) return CheckResult(false, ended.error, nullptr);
+  try {
+    const cli::ImageReport report = ended.check->Finish();
+    return CheckResult(true, cli::FormatReport(report), &report);
+  } catch (const std::exception& error) {
+    return CheckResult(false, std::string(error.what()) + "\n", nullptr);
+  }
 }
 
 }  // namespace
@@ -220,5 +273,7 @@ EMSCRIPTEN_BINDINGS(quillane_page) {
   emscripten::function("clearFiles", &ClearFiles);
   emscripten::function("romExists", &RomExists);
   emscripten::function("runPatch", &Run);
-  emscripten::function("check", &Check);
+  emscripten::function("checkBegin", &CheckBegin);
+  emscripten::function("checkStep", &CheckStep);
+  emscripten::function("checkEnd", &CheckEnd);
 }
