@@ -125,10 +125,13 @@ for (const name of engineNames()) {
     for (const step of stepNames) {
       console.log(`    ${step.padEnd(32)} ${ms(median(loads.map((load) => load[step] ?? NaN))).padStart(7)}`);
     }
-    // The parts as means: WebKit's clock ticks in whole milliseconds here.
-    const mean = (part) => runs.reduce((sum, run) => sum + run[part], 0) / runs.length;
-    console.log(`  patch run in the page           ${pageMs.toFixed(2)} ms ` +
-                `(means: bytes in ${mean('in').toFixed(2)}, run ${mean('run').toFixed(2)}, bytes out ${mean('out').toFixed(2)})`);
+    // Each part's median, and its mean: WebKit's clock ticks in whole milliseconds here.
+    const part = (name) => {
+      const times = runs.map((run) => run[name]);
+      return `${median(times).toFixed(2)} (${(times.reduce((sum, time) => sum + time, 0) / times.length).toFixed(2)})`;
+    };
+    console.log(`  patch run in the page           ${pageMs.toFixed(2)} ms`);
+    console.log(`    its parts, median (mean) ms:  bytes in ${part('in')}, run ${part('run')}, bytes out ${part('out')}`);
     console.log(`  the patched bytes out alone     ${copyOut.toFixed(2)} ms (median of 31)`);
     console.log(`  ratio page / native             ${(pageMs / nativeMs).toFixed(2)}   (goal: at most 2)`);
   } finally {
