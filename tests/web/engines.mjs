@@ -253,12 +253,16 @@ export function noMessage(page) {
 export const focused = (page) => page.evaluate(() => document.activeElement?.dataset.control ?? null);
 
 /// Gives the page's file input a file named `name` holding `bytes`, as the
-/// browser's picker does, and waits until the path box names it.
+/// browser's picker does, and waits until the page has taken it: the path
+/// box names it and the report, emptied first, is about it (the path box
+/// names ff6.smc before any file is chosen).
 export async function chooseFile(page, name, bytes) {
   const file = path.join(scratch(), name);
   writeFileSync(file, bytes);
+  await page.evaluate(() => { document.getElementById('report-lines').textContent = ''; });
   await page.setFile('#file-input', file);
-  await waitFor(page, (name) => document.getElementById('txbRomName').value === name, name,
+  await waitFor(page, (name) => document.getElementById('txbRomName').value === name &&
+                                document.getElementById('report-lines').textContent.includes(name), name,
                 { what: `${name} to be chosen` });
 }
 

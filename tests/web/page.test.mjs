@@ -325,7 +325,8 @@ describe('patching in place through the browser\'s file handles', () => {
     await putPrivateFile(opened.page, name, bytes);
     await opened.page.evaluate((name) => { window.pickerPlan.open = name; }, name);
     await opened.page.click('#btnFind');
-    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+    // The path box names ff6.smc before any file is chosen: the report shows the file has come.
+    await opened.page.waitForFunction((name) => document.getElementById('report-lines').textContent.startsWith(`file: ${name}\n`), name);
     return opened;
   }
   const expected = () => cliPatch(images.headered, 'ff6.smc', ['--all']).bytes;
