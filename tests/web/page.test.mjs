@@ -48,7 +48,8 @@ async function chooseByPicker(page, name, bytes) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  // The report names the file once the page has taken it (the path box names ff6.smc before).
+  await page.waitForFunction((name) => document.getElementById('report-lines').textContent.includes(name), name);
 }
 
 async function dropFiles(page, files, text = '') {
