@@ -40,7 +40,8 @@ async function violations(page) {
 
 async function chooseFile(page, name, bytes) {
   await page.setInputFiles('#file-input', { name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name, name);
+  // The report names the file once the page has taken it (the path box names ff6.smc before).
+  await page.waitForFunction((name) => document.getElementById('report-lines').textContent.includes(name), name);
 }
 
 const messageOpen = (page) => page.locator('dialog[open]').waitFor();

@@ -86,7 +86,14 @@ function pageRuns({ base64, repeats }) {
     const end = performance.now();
     runs.push({ whole: end - start, in: put - start, run: patched - put, out: end - patched });
   }
-  return { runs, size };
+  // The copy out alone, many times over: a figure the run's noise does not hide.
+  const copies = [];
+  for (let i = 0; i < 31; ++i) {
+    const start = performance.now();
+    program.fileBytes('ff6.smc');
+    copies.push(performance.now() - start);
+  }
+  return { runs, size, copyOut: copies.sort((a, b) => a - b)[15] };
 }
 
 const [nativeMs, nativeSize] = execFileSync(process.env.QUILLANE_WEB_RUN_BENCH ?? path.join(root, 'build/bench/web_run_bench'),
@@ -105,7 +112,7 @@ for (const name of engineNames()) {
       await page.close();
     }
     const page = await engine.open(pathToFileURL(pagePath).href);
-    const { runs, size } = await page.evaluate(pageRuns, { base64: image.toString('base64'), repeats });
+    const { runs, size, copyOut } = await page.evaluate(pageRuns, { base64: image.toString('base64'), repeats });
     await page.close();
     if (size !== nativeSize) throw new Error(`${name}: the page made ${size} bytes, the native run ${nativeSize}`);
 
@@ -118,10 +125,14 @@ for (const name of engineNames()) {
     for (const step of stepNames) {
       console.log(`    ${step.padEnd(32)} ${ms(median(loads.map((load) => load[step] ?? NaN))).padStart(7)}`);
     }
-    // The parts as means: WebKit's clock ticks in whole milliseconds here.
-    const mean = (part) => runs.reduce((sum, run) => sum + run[part], 0) / runs.length;
-    console.log(`  patch run in the page           ${pageMs.toFixed(2)} ms ` +
-                `(means: bytes in ${mean('in').toFixed(2)}, run ${mean('run').toFixed(2)}, bytes out ${mean('out').toFixed(2)})`);
+    // Each part's median, and its mean: WebKit's clock ticks in whole milliseconds here.
+    const part = (name) => {
+      const times = runs.map((run) => run[name]);
+      return `${median(times).toFixed(2)} (${(times.reduce((sum, time) => sum + time, 0) / times.length).toFixed(2)})`;
+    };
+    console.log(`  patch run in the page           ${pageMs.toFixed(2)} ms`);
+    console.log(`    its parts, median (mean) ms:  bytes in ${part('in')}, run ${part('run')}, bytes out ${part('out')}`);
+    console.log(`  the patched bytes out alone     ${copyOut.toFixed(2)} ms (median of 31)`);
     console.log(`  ratio page / native             ${(pageMs / nativeMs).toFixed(2)}   (goal: at most 2)`);
   } finally {
     await engine.close();

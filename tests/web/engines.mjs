@@ -54,7 +54,7 @@ async function launchPlaywrightChromium() {
         click: (selector) => page.click(selector),
         press: (keys) => page.keyboard.press(keys),
         setFile: (selector, file) => page.setInputFiles(selector, file),
-        screenshot: (file) => page.screenshot({ path: file }),
+        screenshot: async (file) => { await page.evaluate(painted); await page.screenshot({ path: file }); },
         close: () => context.close(),
       };
     },
@@ -100,7 +100,7 @@ async function launchFirefox() {
           for (const modifier of parts.reverse()) await page.keyboard.up(modifier);
         },
         setFile: async (selector, file) => (await page.$(selector)).uploadFile(file),
-        screenshot: (file) => page.screenshot({ path: file }),
+        screenshot: async (file) => { await page.evaluate(painted); await page.screenshot({ path: file }); },
         close: () => context.close(),
       };
       await whenReady(opened);
@@ -188,7 +188,11 @@ async function launchWebKit() {
           await actions.perform();
         },
         setFile: async (selector, file) => (await driver.findElement(By.css(selector))).sendKeys(file),
-        screenshot: async (file) => writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64')),
+        async screenshot(file) {
+          // WebKit's screenshot is the last frame drawn, which may be from before the last change.
+          await opened.evaluate(painted);
+          writeFileSync(file, Buffer.from(await driver.takeScreenshot(), 'base64'));
+        },
         close: () => driver.get('about:blank'),
       };
       await whenReady(opened);
@@ -206,6 +210,11 @@ async function launchWebKit() {
 }
 
 // ---- What the cases and the benchmark do with a page, in any engine ------
+
+/// Runs in the page: resolves once a frame with the page as it is now has been drawn.
+function painted() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
+}
 
 /// Waits until `fn(arg)`, run in the page, gives something truthy, and gives it.
 export async function waitFor(page, fn, arg, { timeout = 10_000, what = String(fn) } = {}) {
@@ -244,12 +253,16 @@ export function noMessage(page) {
 export const focused = (page) => page.evaluate(() => document.activeElement?.dataset.control ?? null);
 
 /// Gives the page's file input a file named `name` holding `bytes`, as the
-/// browser's picker does, and waits until the path box names it.
+/// browser's picker does, and waits until the page has taken it: the path
+/// box names it and the report, emptied first, is about it (the path box
+/// names ff6.smc before any file is chosen).
 export async function chooseFile(page, name, bytes) {
   const file = path.join(scratch(), name);
   writeFileSync(file, bytes);
+  await page.evaluate(() => { document.getElementById('report-lines').textContent = ''; });
   await page.setFile('#file-input', file);
-  await waitFor(page, (name) => document.getElementById('txbRomName').value === name, name,
+  await waitFor(page, (name) => document.getElementById('txbRomName').value === name &&
+                                document.getElementById('report-lines').textContent.includes(name), name,
                 { what: `${name} to be chosen` });
 }
 

@@ -45,6 +45,13 @@ async function setMode(page, mode) {
   }
 }
 
+/// Where the screenshots go, made when missing.
+function screenshots() {
+  const folder = path.join(root, 'build-web/screenshots');
+  mkdirSync(folder, { recursive: true });
+  return folder;
+}
+
 /// quillane-cli's message without its program name in front.
 const cliMessage = (text) => text.trim().replace(/^quillane-cli: /, '');
 
@@ -104,9 +111,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
 
         await chooseFile(page, 'ff6.smc', images.headered);
         await setMode(page, modes[2]);
-        const folder = path.join(root, 'build-web/screenshots');
-        mkdirSync(folder, { recursive: true });
-        await page.screenshot(path.join(folder, `quillane-web-${engineName}.png`));
+        await page.screenshot(path.join(screenshots(), `quillane-web-${engineName}.png`));
       } finally {
         await page.close();
       }
@@ -194,6 +199,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
         await page.click('#btnPatch');
         const shown = await openMessage(page);
         assert.deepEqual([shown.caption, shown.text, shown.buttons], ['Error', cliMessage(expected.stderr), ['OK']]);
+        await page.screenshot(path.join(screenshots(), `quillane-web-${engineName}-error.png`));
         await page.press('Enter');
         await noMessage(page);
         assert.deepEqual(await downloads(page), []);

@@ -48,7 +48,9 @@ async function chooseByPicker(page, name, bytes) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
+  // The report names the file once the page has taken it (the path box names ff6.smc before),
+  // and the page is no longer busy with it.
+  await page.waitForFunction((name) => document.getElementById('report-lines').textContent.includes(name) &&
     !document.getElementById('window').hasAttribute('aria-busy'), name);
 }
 
@@ -331,8 +333,10 @@ describe('patching in place through the browser\'s file handles', () => {
     await putPrivateFile(opened.page, name, bytes);
     await opened.page.evaluate((name) => { window.pickerPlan.open = name; }, name);
     await opened.page.click('#btnFind');
-    await opened.page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
-    !document.getElementById('window').hasAttribute('aria-busy'), name);
+    // The path box names ff6.smc before any file is chosen: the report shows the file has come.
+    await opened.page.waitForFunction((name) =>
+      document.getElementById('report-lines').textContent.startsWith(`file: ${name}\n`) &&
+      !document.getElementById('window').hasAttribute('aria-busy'), name);
     return opened;
   }
   const expected = () => cliPatch(images.headered, 'ff6.smc', ['--all']).bytes;
