@@ -173,3 +173,7 @@ export function cliCheck(bytes, name) {
 }
 
 export { pathToFileURL, copyFileSync };
+
+/// The message of a run whose result was offered as a download.
+export const offeredText = (name) =>
+  `The patched image was offered as a download named ${name}; the file chosen stays as it was.`;

@@ -262,7 +262,8 @@ export async function chooseFile(page, name, bytes) {
   await page.evaluate(() => { document.getElementById('report-lines').textContent = ''; });
   await page.setFile('#file-input', file);
   await waitFor(page, (name) => document.getElementById('txbRomName').value === name &&
-                                document.getElementById('report-lines').textContent.includes(name), name,
+                                document.getElementById('report-lines').textContent.includes(name) &&
+                                !document.getElementById('window').hasAttribute('aria-busy'), name,
                 { what: `${name} to be chosen` });
 }
 

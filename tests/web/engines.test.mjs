@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, cliPatch, makeImage, pagePath, pathToFileURL, root, scratch } from './browser.mjs';
+import { cliCheck, cliPatch, makeImage, offeredText, pagePath, pathToFileURL, root, scratch } from './browser.mjs';
 import { catchDownloads, chooseFile, download, downloads, engineNames, focused, launchEngine, noMessage, openMessage,
          waitFor } from './engines.mjs';
 
@@ -129,7 +129,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
             await setMode(page, mode);
             await page.click('#btnPatch');
             const shown = await openMessage(page);
-            assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', expected.stdout.trim().split('\n').at(-1)],
+            assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', offeredText(name)],
                              mode.name);
             // One download, of the same bytes as quillane-cli's.
             assert.deepEqual(await downloads(page), [download(name, expected.bytes)], mode.name);

@@ -5,7 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, truncateSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, cliPatch, downloads, launch, makeImage, openPage, pagePath, pathToFileURL,
+import { cliCheck, cliPatch, downloads, launch, makeImage, offeredText, openPage, pagePath, pathToFileURL,
          privateFile, putPrivateFile, root, scratch, servePage } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
@@ -213,10 +213,6 @@ const modes = [
       for (const box of ['chbCyan', 'chbEquip', 'chbEvade', 'chbRipple', 'chbVanish']) await page.click(`#${box}`);
     } },
 ];
-
-/// The message of a run whose result was offered as a download.
-const offeredText = (name) =>
-  `The patched image was offered as a download named ${name}; the file chosen stays as it was.`;
 
 describe('patching where the browser only reads files: a download', () => {
   for (const layout of ['headered', 'headerless']) {
