@@ -15,6 +15,12 @@ inline constexpr const char* kAnswerChoices = " [Y/n/c] ";
 inline constexpr const char* kHeaderlessNote = "No copier header: patched 512 bytes lower.";
 inline constexpr const char* kBackupKeptSuffix = ": it holds the image before any patch.";
 
+/// The line that says which unfinished copies of an earlier run were
+/// removed: "Removed <path>, a copy an earlier run left unfinished." for
+/// one, "Removed <n> copies earlier runs left unfinished: <path>, ..." for
+/// more.
+std::string LeftoversRemovedLine(const std::vector<std::string>& paths);
+
 /// Writes `text` to `err` as one error line, the program's name first, as
 /// a terminal's commands do: "quillane-cli: <text>".
 void ErrorLine(std::ostream& err, const std::string& text);
@@ -36,6 +42,7 @@ class ConsoleDialogs : public RunDialogs {
   void ExamineImage(const TImageRead& image) override;
   void NoteHeaderless() override;
   void NoteBackupKept(const std::string& backupPath) override;
+  void NoteLeftoversRemoved(const std::vector<std::string>& paths) override;
 
  private:
   TAnswer Ask(const std::string& question);

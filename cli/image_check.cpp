@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "patcher/leftovers.h"
 #include "patchset/patchset.h"
 #include "ui/patch_run.h"
 
@@ -79,6 +80,7 @@ ImageReport CheckImage(const std::string& path, FileSystem& files, const PatchSo
                            .value_or("unknown");
   set.RequireComplete();
   report.patches = PatchStatuses(start, WrittenBytes(set, OffsetShift(report.layout)));
+  report.leftovers = LeftoverCopies(files, {path, path + ".BAK"});
   return report;
 }
 
@@ -92,6 +94,7 @@ std::string FormatReport(const ImageReport& report) {
   for (const PatchStatus& status : report.patches) {
     text += status.key + ": " + StatusText(status) + "\n";
   }
+  for (const std::string& leftover : report.leftovers) text += "leftover: " + leftover + "\n";
   return text;
 }
 

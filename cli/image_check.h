@@ -26,6 +26,8 @@ struct ImageReport {
   Digests cartridge;        ///< Of the image without its copier header.
   std::string description;  ///< The known image's, or "unknown".
   std::vector<PatchStatus> patches;
+  /// Temporary copies an earlier run left beside the image or its backup.
+  std::vector<std::string> leftovers;
 };
 
 /// Reads the image at `path` under a shared lock and examines it for the
@@ -50,7 +52,8 @@ std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
 std::string Crc32Text(std::uint32_t crc);
 
 /// The report as `name: value` lines: file, size, layout, crc32, sha1,
-/// image, then one line per patch.
+/// image, then one line per patch, then a "leftover" line for each
+/// temporary copy found.
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`

@@ -5,6 +5,7 @@
 
 #include "patcher/backup.h"
 #include "patcher/clean_backup.h"
+#include "patcher/leftovers.h"
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -42,6 +43,15 @@ Layout Examine(const std::string& path, File& image, RunDialogs& dialogs, const 
   return layout;
 }
 
+/// Clears the temporary copies that earlier runs left beside the files of
+/// `destinations`, which this run writes and whose image it holds open,
+/// and tells the front end. A copy a live run still writes is left alone.
+void ClearLeftovers(const std::vector<std::string>& destinations, RunDialogs& dialogs,
+                    FileSystem& files) {
+  const std::vector<std::string> removed = RemoveLeftoverCopies(files, destinations);
+  if (!removed.empty()) dialogs.NoteLeftoversRemoved(removed);
+}
+
 /// Patches RomName in place with a patcher that the caller keeps. The image
 /// is opened once, exclusively, before anything is read or written, and
 /// that one handle serves the backup, the layout and the patching.
@@ -49,6 +59,7 @@ void PatchInPlace(const TRunState& state, bool backup, RunDialogs& dialogs, File
                   const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
   std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
   const Layout layout = Examine(state.RomName, *image, dialogs, set);
+  ClearLeftovers({state.RomName, state.RomName + ".BAK"}, dialogs, files);
   if (backup) BackUp(state, *image, layout, dialogs, files, set);
   patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
   ApplyAll(*patcher, state);
@@ -64,6 +75,7 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
                const PatchSet& set) {
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
   const Layout layout = Examine(state.RomName, *source, dialogs, set);
+  ClearLeftovers({state.OutputName}, dialogs, files);
   {
     TemporaryCopy copy(files, *source, state.OutputName, source->Permissions());
     {
