@@ -24,7 +24,8 @@ std::optional<TAnswer> ReadAnswer(std::string line) {
 }  // namespace
 
 std::string LeftoversRemovedLine(const std::vector<std::string>& paths) {
-  if (paths.size() == 1) return "Removed " + paths.front() + ", a copy an earlier run left unfinished.";
+  if (paths.size() == 1)
+    return "Removed " + paths.front() + ", a copy an earlier run left unfinished.";
   std::string line =
       "Removed " + std::to_string(paths.size()) + " copies earlier runs left unfinished:";
   for (std::size_t i = 0; i < paths.size(); ++i) line += (i == 0 ? " " : ", ") + paths[i];

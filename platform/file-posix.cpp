@@ -254,7 +254,8 @@ class PosixFileSystem : public FileSystem {
     // under its name, stays.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat held {}, named {};
+    struct stat held {};
+    struct stat named {};
     const bool removable = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
                            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
                            ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&

@@ -307,9 +307,9 @@ class Win32FileSystem : public FileSystem {
     // nothing fails while a run still writes it; one that succeeds removes
     // it as it closes.
     try {
-      HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+      HANDLE handle =
+          ::CreateFileW(LongPathOf(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       if (handle == INVALID_HANDLE_VALUE) return false;
       ::CloseHandle(handle);
       return true;

@@ -142,9 +142,7 @@ class FileSystem {
   /// become `beside` (CreateTemporaryBeside() gave them their names): what
   /// a run that was killed or lost its power left. Paths as `beside` is
   /// written; none where the folder can't be listed.
-  virtual std::vector<std::string> LeftoverTemporaries(const std::string& /*beside*/) {
-    return {};
-  }
+  virtual std::vector<std::string> LeftoverTemporaries(const std::string& /*beside*/) { return {}; }
 
   /// Removes the temporary file `path` that LeftoverTemporaries() found,
   /// unless a run still has it open (its maker holds it from its creation

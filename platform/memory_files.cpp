@@ -1,8 +1,9 @@
 // Files held in memory, with the disk's rules of who may open them.
+#include "platform/memory_files.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/memory_files.h"
 #include "platform/temporary_name.h"
 
 namespace quillane {

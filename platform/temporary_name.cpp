@@ -53,9 +53,8 @@ bool SameText(std::string_view a, std::string_view b, bool ignoreCase) {
 
 /// True when `text` is one or more ASCII digits.
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -65,10 +64,8 @@ std::size_t NameStart(std::string_view path) {
   return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
-std::string TemporaryName(std::string_view name, std::uint64_t process, int n,
-                          std::size_t limit) {
-  return Stem(name, limit) + std::string(kMark) + std::to_string(process) + "-" +
-         std::to_string(n);
+std::string TemporaryName(std::string_view name, std::uint64_t process, int n, std::size_t limit) {
+  return Stem(name, limit) + std::string(kMark) + std::to_string(process) + "-" + std::to_string(n);
 }
 
 bool IsTemporaryNameFor(std::string_view candidate, std::string_view name, std::size_t limit,

@@ -201,8 +201,8 @@ TEST(UnreadableBackup, ARealBackupThatCannotBeOpenedIsKeptAndTheRunWritesNothing
       EXPECT_EQ(run.err, "quillane-cli: Patch unsuccessful: Cannot read file " + bak + ": " +
                              c.reason + "\n");
     }
-    std::filesystem::permissions(bak, std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        bak, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(ReadAll(bak), Clean());
     EXPECT_EQ(ReadAll(rom), Patched());
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
@@ -258,8 +258,8 @@ class FailingDisk : public MemoryFileSystem {
 TEST(UnreadableBackup, ABackupWhoseReadsFailIsKeptAndTheRunWritesNothing) {
   struct Case {
     const char* name;
-    bool heldByARun;      ///< Opened for writing by another run meanwhile.
-    std::uint64_t good;   ///< Bytes read before the reads fail.
+    bool heldByARun;     ///< Opened for writing by another run meanwhile.
+    std::uint64_t good;  ///< Bytes read before the reads fail.
     std::string reason;
   };
   const Case cases[] = {
@@ -279,8 +279,8 @@ TEST(UnreadableBackup, ABackupWhoseReadsFailIsKeptAndTheRunWritesNothing) {
     std::unique_ptr<File> other = c.heldByARun ? files.OpenReadWrite("ff6.smc.BAK") : nullptr;
     const UnreadableOutcome run = RunWithBackup("ff6.smc", files);
     EXPECT_EQ(run.result, TRunResult::Failed);
-    EXPECT_EQ(run.err, "quillane-cli: Patch unsuccessful: Cannot read file ff6.smc.BAK: " +
-                           c.reason + "\n");
+    EXPECT_EQ(run.err,
+              "quillane-cli: Patch unsuccessful: Cannot read file ff6.smc.BAK: " + c.reason + "\n");
     EXPECT_EQ(files.Bytes("ff6.smc.BAK"), Clean());
     EXPECT_EQ(files.Bytes("ff6.smc"), Patched());
     EXPECT_TRUE(files.LeftoverTemporaries("ff6.smc.BAK").empty());

@@ -217,7 +217,9 @@ TEST_F(CliCrashTest, TheCopyOfARunStillWritingIsLeftToIt) {
       " > .first 2>&1 < /dev/null & first=$!; }"
       " && tries=0 && until ls out.smc.tmp-quillane-* > /dev/null 2>&1 || [ $tries -gt 200 ];"
       " do sleep 0.05; tries=$((tries + 1)); done"
-      " && { " + cli + " > .second 2>&1 < /dev/null; echo $? >> .second; }"
+      " && { " +
+      cli +
+      " > .second 2>&1 < /dev/null; echo $? >> .second; }"
       " && { wait $first; echo $? >> .first; }";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream first(dir.File(".first")), second(dir.File(".second"));

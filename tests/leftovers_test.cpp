@@ -39,7 +39,9 @@ class NotingDialogs : public RunDialogs {
 };
 
 /// The name of a path in its folder.
-std::string NameOf(const std::string& path) { return path.substr(NameStart(path)); }
+std::string NameOf(const std::string& path) {
+  return path.substr(NameStart(path));
+}
 
 /// What a killed run leaves: a temporary copy made to become `dest`, part
 /// written, closed and never moved or removed.
@@ -68,8 +70,8 @@ TEST(Leftovers, ARunRemovesWhatKilledRunsLeftForTheFilesItWritesAndNothingElse) 
   struct Case {
     const char* name;
     TAnswer answer;
-    bool output;                          ///< Into out.smc, not in place.
-    std::vector<std::string> cleared;     ///< Whose leftovers are removed.
+    bool output;                       ///< Into out.smc, not in place.
+    std::vector<std::string> cleared;  ///< Whose leftovers are removed.
   };
   const Case cases[] = {
       {"in place, with a backup", TAnswer::Yes, false, {"ff6.smc", "ff6.smc.BAK"}},
@@ -141,8 +143,8 @@ TEST(Leftovers, CheckNamesEachItSeesAfterTheOtherLines) {
   const std::string rom = dir.File("ff6.smc");
   WriteAll(rom, test::Pattern(test::kHeaderedSize, 8));
   const auto report = [&] {
-    return cli::FormatReport(cli::CheckImage(rom, RealFileSystem(), BuiltinPatches(),
-                                             BuiltinPatchKeys(), {}));
+    return cli::FormatReport(
+        cli::CheckImage(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {}));
   };
   const std::string clean = report();
   EXPECT_EQ(clean.find("leftover"), std::string::npos) << clean;
@@ -160,8 +162,7 @@ TEST(Leftovers, ACopyForANameNearTheLimitIsFoundAndRemoved) {
   const std::string rom = dir.File(std::string(246, 'r') + ".smc");
   WriteAll(rom, test::Pattern(test::kHeaderedSize, 8));
   const std::string left = LeaveCopy(rom + ".BAK");
-  EXPECT_EQ(LeftoverCopies(RealFileSystem(), {rom, rom + ".BAK"}),
-            std::vector<std::string>{left});
+  EXPECT_EQ(LeftoverCopies(RealFileSystem(), {rom, rom + ".BAK"}), std::vector<std::string>{left});
   EXPECT_EQ(RemoveLeftoverCopies(RealFileSystem(), {rom}), std::vector<std::string>{});
   EXPECT_EQ(RemoveLeftoverCopies(RealFileSystem(), {rom + ".BAK"}), std::vector<std::string>{left});
   EXPECT_EQ(dir.Names(), std::vector<std::string>{NameOf(rom)});

@@ -64,9 +64,9 @@ TEST(MemoryFiles, ALeftoverCopyIsFoundForItsFileAndRemovedOnlyWhenNobodyHoldsIt)
   TempFile live = files.CreateTemporaryBeside("roms/ff6.smc.BAK", 0666);
   TempFile left = files.CreateTemporaryBeside("roms/ff6.smc.BAK", 0666);
   left.file.reset();
-  files.Put("ff6.smc.BAK.tmp-quillane-0-5", Bytes({1}));      // Another folder's.
+  files.Put("ff6.smc.BAK.tmp-quillane-0-5", Bytes({1}));         // Another folder's.
   files.Put("roms/x/ff6.smc.BAK.tmp-quillane-0-6", Bytes({1}));  // A folder below.
-  files.Put("roms/ff6.smc.tmp-quillane-0-7", Bytes({1}));      // Another file's.
+  files.Put("roms/ff6.smc.tmp-quillane-0-7", Bytes({1}));        // Another file's.
   EXPECT_EQ(files.LeftoverTemporaries("roms/ff6.smc.BAK"),
             (std::vector<std::string>{live.path, left.path}));
   EXPECT_FALSE(files.RemoveLeftover(live.path));

@@ -26,7 +26,11 @@ constexpr int kLastCount = 99;
 bool IsWholeUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k) {
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -87,24 +91,19 @@ TEST(TemporaryNames, AShortNameKeepsItsFileNameWholeAndAsksForDigitsAfterTheMark
     bool known;
   };
   const Case cases[] = {
-      {"ff6.smc.BAK.tmp-quillane-4711-2", true},
-      {"ff6.smc.BAK.tmp-quillane-0-0", true},
-      {"ff6.smc.BAK.tmp-quillane-4711-", false},
-      {"ff6.smc.BAK.tmp-quillane--2", false},
-      {"ff6.smc.BAK.tmp-quillane-4711-2x", false},
-      {"ff6.smc.BAK.tmp-quillane-47a1-2", false},
-      {"ff6.smc.BAK.tmp-quillane-4711-2-3", false},
-      {"ff6.smc.BAK.tmp-4711-2", false},
-      {"xff6.smc.BAK.tmp-quillane-4711-2", false},
-      {"ff6.smc.BAK.BAK.tmp-quillane-4711-2", false},
-      {"ff6.smc.tmp-quillane-4711-2", false},
-      {"FF6.SMC.BAK.tmp-quillane-4711-2", false},
+      {"ff6.smc.BAK.tmp-quillane-4711-2", true},    {"ff6.smc.BAK.tmp-quillane-0-0", true},
+      {"ff6.smc.BAK.tmp-quillane-4711-", false},    {"ff6.smc.BAK.tmp-quillane--2", false},
+      {"ff6.smc.BAK.tmp-quillane-4711-2x", false},  {"ff6.smc.BAK.tmp-quillane-47a1-2", false},
+      {"ff6.smc.BAK.tmp-quillane-4711-2-3", false}, {"ff6.smc.BAK.tmp-4711-2", false},
+      {"xff6.smc.BAK.tmp-quillane-4711-2", false},  {"ff6.smc.BAK.BAK.tmp-quillane-4711-2", false},
+      {"ff6.smc.tmp-quillane-4711-2", false},       {"FF6.SMC.BAK.tmp-quillane-4711-2", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsTemporaryNameFor(c.candidate, "ff6.smc.BAK"), c.known) << c.candidate;
   }
   // Windows compares names without regard to letter case.
-  EXPECT_TRUE(IsTemporaryNameFor("FF6.SMC.BAK.TMP-QUILLANE-4711-2", "ff6.smc.BAK", kNameLimit, true));
+  EXPECT_TRUE(
+      IsTemporaryNameFor("FF6.SMC.BAK.TMP-QUILLANE-4711-2", "ff6.smc.BAK", kNameLimit, true));
 }
 
 TEST(TemporaryNames, NameStartIsPastTheLastFolder) {
