@@ -137,7 +137,7 @@ TEST(TemporaryNames, AnImageNamedNearTheLimitIsBackedUpAndPatchedIntoANameAsLong
   const Bytes patched = ReadAll(reference.File("ff6.smc"));
   // 240 to 251 bytes: the .BAK fits in a name (cp makes it), its copy's
   // name with the whole name kept would not.
-  for (const std::size_t length : {240, 246, 251}) {
+  for (const std::size_t length : {240, 250, 251}) {
     SCOPED_TRACE(std::to_string(length) + "-byte name");
     test::TempDir dir;
     const std::string name = std::string(length - 4, 'r') + ".smc";
