@@ -23,6 +23,15 @@ std::optional<TAnswer> ReadAnswer(std::string line) {
 
 }  // namespace
 
+std::string LeftoversRemovedLine(const std::vector<std::string>& paths) {
+  if (paths.size() == 1)
+    return "Removed " + paths.front() + ", a copy an earlier run left unfinished.";
+  std::string line =
+      "Removed " + std::to_string(paths.size()) + " copies earlier runs left unfinished:";
+  for (std::size_t i = 0; i < paths.size(); ++i) line += (i == 0 ? " " : ", ") + paths[i];
+  return line + ".";
+}
+
 void ErrorLine(std::ostream& err, const std::string& text) {
   err << "quillane-cli: " << text << std::endl;
 }
@@ -48,6 +57,10 @@ void ConsoleDialogs::NoteHeaderless() {
 
 void ConsoleDialogs::NoteBackupKept(const std::string& backupPath) {
   out_ << "Kept " << backupPath << kBackupKeptSuffix << std::endl;
+}
+
+void ConsoleDialogs::NoteLeftoversRemoved(const std::vector<std::string>& paths) {
+  out_ << LeftoversRemovedLine(paths) << std::endl;
 }
 
 TAnswer ConsoleDialogs::Confirm(const std::string& question) {

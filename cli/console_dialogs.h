@@ -17,6 +17,12 @@ inline constexpr const char* kBackupKeptSuffix = ": it holds the image before an
 /// What follows a cancel at the question, as an error line.
 inline constexpr const char* kCancelledText = "cancelled: nothing was changed";
 
+/// The line that says which unfinished copies of an earlier run were
+/// removed: "Removed <path>, a copy an earlier run left unfinished." for
+/// one, "Removed <n> copies earlier runs left unfinished: <path>, ..." for
+/// more.
+std::string LeftoversRemovedLine(const std::vector<std::string>& paths);
+
 /// Writes `text` to `err` as one error line, the program's name first, as
 /// a terminal's commands do: "quillane-cli: <text>".
 void ErrorLine(std::ostream& err, const std::string& text);
@@ -38,6 +44,7 @@ class ConsoleDialogs : public RunDialogs {
   void ExamineImage(const TImageRead& image) override;
   void NoteHeaderless() override;
   void NoteBackupKept(const std::string& backupPath) override;
+  void NoteLeftoversRemoved(const std::vector<std::string>& paths) override;
 
  private:
   TAnswer Ask(const std::string& question);

@@ -7,6 +7,7 @@
 
 #include "cli/quoted_name.h"
 #include "patcher/file_format.h"
+#include "patcher/leftovers.h"
 #include "patchset/patchset.h"
 #include "ui/patch_run.h"
 
@@ -124,6 +125,7 @@ ImageCheck::ImageCheck(const std::string& path, FileSystem& files, const PatchSo
   s.held = ReadWholeReach(*s.file, s.report.size);
   const std::optional<FileFormat> format = FormatOf(s.held->Bytes());
   s.report.format = format ? NotAnImageText(*format) : kRomImageFormat;
+  s.report.leftovers = LeftoverCopies(files, {path, path + ".BAK"});
   s.report.layout = DecideLayout(s.held->Bytes(), s.report.size, *s.set);
   s.hasher.emplace(s.held->Bytes(), s.report.size, s.report.layout, DigestKinds::Crc32AndSha1);
 }
@@ -164,6 +166,7 @@ std::string FormatReport(const ImageReport& report) {
   for (const PatchStatus& status : report.patches) {
     text += status.key + ": " + StatusText(status) + "\n";
   }
+  for (const std::string& leftover : report.leftovers) text += "leftover: " + leftover + "\n";
   return text;
 }
 

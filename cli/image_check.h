@@ -30,6 +30,8 @@ struct ImageReport {
   Digests cartridge;        ///< Of the image without its copier header.
   std::string description;  ///< The known image's, or "unknown".
   std::vector<PatchStatus> patches;
+  /// Temporary copies an earlier run left beside the image or its backup.
+  std::vector<std::string> leftovers;
 };
 
 /// Reads the image at `path` under a shared lock and examines it for the
@@ -79,8 +81,9 @@ std::string Sha1Text(const std::array<std::uint8_t, 20>& sha1);
 std::string Crc32Text(std::uint32_t crc);
 
 /// The report as `name: value` lines: file, size, format, layout, crc32,
-/// sha1, image, then one line per patch. The file's name is quoted when it
-/// holds a control character, so that it stays on its line.
+/// sha1, image, then one line per patch, then a "leftover" line for each
+/// temporary copy found. The file's name is quoted when it holds a control
+/// character, so that it stays on its line.
 std::string FormatReport(const ImageReport& report);
 
 /// --check on the real file with the built-in patches: the report on `out`

@@ -69,13 +69,11 @@ bool ChangedOnlyByPatches(File& image, File& backup, const WrittenBytes& written
 bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, Layout layout,
                                const std::string& backupPath, const PatchSet& set) {
   if (!set.Complete() || !files.FileExists(backupPath)) return false;
-  try {
-    std::unique_ptr<File> backup = files.OpenShared(backupPath);
-    if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
-    return ChangedOnlyByPatches(image, *backup, set.Written(OffsetShift(layout)));
-  } catch (const Exception&) {
-    return false;  // Unreadable: back up as usual.
-  }
+  // One that can't be opened or read may be the only clean copy: the run
+  // ends with the reason rather than replace it.
+  std::unique_ptr<File> backup = files.OpenToRead(backupPath);
+  if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
+  return ChangedOnlyByPatches(image, *backup, set.Written(OffsetShift(layout)));
 }
 
 }  // namespace quillane

@@ -18,8 +18,10 @@ namespace quillane {
 /// image's (its own byte, or a later writer's), and nothing else: what a
 /// run, whole or cut short, leaves. Past the backup's end the image holds
 /// only such bytes or the zeros a file grows with. A set with a patch that
-/// can't be read proves nothing, and a backup that can't be read is not
-/// clean. The backup is only read, under a shared lock, in blocks.
+/// can't be read proves nothing. The backup is only read, under a shared
+/// lock, in blocks. Throws "Cannot read file <backupPath>: <reason>" when
+/// the backup exists but can't be opened or read (the image's own read
+/// errors name the image), so that it is never replaced unread.
 bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, Layout layout,
                                const std::string& backupPath, const PatchSet& set);
 

@@ -2,6 +2,7 @@
 // opener that asks for the same lock, another Quillane included, is refused.
 // Shared opens take flock()'s shared lock, which any number of readers can
 // hold together but none beside an exclusive one.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -222,6 +223,14 @@ class PosixFolder : public Folder {
   std::string path_;
 };
 
+/// The longest name the folder of `path` takes, in bytes: what the file
+/// system says, but no more than kNameLimit (Linux's FAT says 1530, the
+/// bytes 255 characters may need, yet takes 255 characters at most).
+std::size_t NameLimitOf(const std::string& path) {
+  const long limit = ::pathconf(FolderOf(path).c_str(), _PC_NAME_MAX);
+  return limit > 0 ? std::min(kNameLimit, static_cast<std::size_t>(limit)) : kNameLimit;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override {
@@ -240,21 +249,82 @@ class PosixFileSystem : public FileSystem {
     return std::make_unique<PosixFolder>(fd, path);
   }
 
+  std::unique_ptr<File> OpenToRead(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw Exception("Cannot read file " + path + ": " + std::strerror(errno));
+    std::string reason;
+    if (!IsRegularFile(fd)) {
+      reason = "Not a regular file";
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+      reason = errno == EWOULDBLOCK ? "It is open in another program" : std::strerror(errno);
+    }
+    if (!reason.empty()) {
+      ::close(fd);
+      throw Exception("Cannot read file " + path + ": " + reason);
+    }
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override {
     // Created like any new file, the umask taking its part, so the file it
-    // becomes has the permissions cp would give it.
-    return CreateUnderFreeName(beside, static_cast<std::uint64_t>(::getpid()),
-                               [&](const std::string& path) {
-                                 const int fd =
-                                     ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
-                                            static_cast<mode_t>(permissions & 0777));
-                                 if (fd < 0 && errno != EEXIST) {
-                                   throw Exception("Cannot create file " + beside + ": " +
-                                                   std::strerror(errno));
-                                 }
-                                 if (fd < 0) return CreateAttempt{nullptr, true};
-                                 return CreateAttempt{std::make_unique<PosixFile>(fd, beside)};
-                               });
+    // becomes has the permissions cp would give it. It is locked from its
+    // creation to its end: a later run that finds it beside the file tells
+    // by that lock whether it is still being written (RemoveLeftover).
+    return CreateUnderFreeName(
+        beside, static_cast<std::uint64_t>(::getpid()),
+        [&](const std::string& path) {
+          const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                                static_cast<mode_t>(permissions & 0777));
+          if (fd < 0 && errno != EEXIST) {
+            throw Exception("Cannot create file " + beside + ": " + std::strerror(errno));
+          }
+          if (fd < 0) return CreateAttempt{nullptr, true};
+          struct stat st {};
+          const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+          if ((!locked && errno == EWOULDBLOCK) || (::fstat(fd, &st) == 0 && st.st_nlink == 0)) {
+            // A run clearing leftovers took it between its creation and its
+            // lock, and removes it: the next name is tried.
+            ::close(fd);
+            return CreateAttempt{nullptr, true};
+          }
+          return CreateAttempt{std::make_unique<PosixFile>(fd, beside)};
+        },
+        NameLimitOf(beside));
+  }
+
+  std::vector<std::string> LeftoverTemporaries(const std::string& beside) override {
+    std::vector<std::string> found;
+    DIR* folder = ::opendir(FolderOf(beside).c_str());
+    if (folder == nullptr) return found;
+    const std::size_t start = NameStart(beside);
+    const std::string name = beside.substr(start);
+    const std::size_t nameLimit = NameLimitOf(beside);
+    while (const dirent* entry = ::readdir(folder)) {
+      if (!IsTemporaryNameFor(entry->d_name, name, nameLimit)) continue;
+      std::string path = beside.substr(0, start) + entry->d_name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(std::move(path));
+    }
+    ::closedir(folder);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  bool RemoveLeftover(const std::string& path) noexcept override {
+    // The lock its maker holds from its creation says a run still writes
+    // it; a file the lock can't be taken on, or that is no longer the one
+    // under its name, stays.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {};
+    struct stat named {};
+    const bool removable = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                           ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                           named.st_ino == held.st_ino;
+    const bool removed = removable && ::unlink(path.c_str()) == 0;
+    ::close(fd);
+    return removed;
   }
 
   void Replace(const std::string& from, const std::string& to) override {

@@ -228,6 +228,24 @@ class Win32FileSystem : public FileSystem {
     return OpenWithSharing(path, GENERIC_READ, FILE_SHARE_READ);
   }
 
+  std::unique_ptr<File> OpenToRead(const std::string& path) override {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const auto open = [&] {
+      ::SetLastError(ERROR_SUCCESS);
+      handle = OpenExisting(path, GENERIC_READ, FILE_SHARE_READ);
+      if (handle != INVALID_HANDLE_VALUE) return DWORD{ERROR_SUCCESS};
+      const DWORD error = ::GetLastError();
+      return error != ERROR_SUCCESS ? error : DWORD{ERROR_FILE_NOT_FOUND};  // Not a disk file.
+    };
+    DWORD error = open();
+    for (int retry = 0; error != 0 && IsBriefHold(error) && retry < kHoldRetries; ++retry) {
+      ::Sleep(kHoldPause);
+      error = open();
+    }
+    if (error != 0) throw Exception("Cannot read file " + path + ": " + ErrorText(error));
+    return std::make_unique<Win32File>(handle, path);
+  }
+
   std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override {
     // Backup semantics open a folder as a handle; every sharing is allowed,
     // so no other program's use of the folder is in the way.
@@ -256,6 +274,47 @@ class Win32FileSystem : public FileSystem {
       }
       return CreateAttempt{std::make_unique<Win32File>(handle, beside)};
     });
+  }
+
+  std::vector<std::string> LeftoverTemporaries(const std::string& beside) override {
+    std::vector<std::string> found;
+    const std::size_t start = NameStart(beside);
+    const std::string name = beside.substr(start);
+    std::wstring pattern = FolderOf(beside);
+    if (!pattern.ends_with(L'\\')) pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW entry;
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+      if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+        continue;
+      }
+      const std::string candidate = win32::Narrow(entry.cFileName);
+      if (IsTemporaryNameFor(candidate, name, kNameLimit, true)) {
+        found.push_back(beside.substr(0, start) + candidate);
+      }
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  bool RemoveLeftover(const std::string& path) noexcept override {
+    // Its maker holds it open from its creation, so an open that shares
+    // nothing fails while a run still writes it; one that succeeds removes
+    // it as it closes.
+    try {
+      HANDLE handle =
+          ::CreateFileW(LongPathOf(path).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (handle == INVALID_HANDLE_VALUE) return false;
+      ::CloseHandle(handle);
+      return true;
+    } catch (...) {
+      return false;  // Out of memory for the path: the file stays.
+    }
   }
 
   void Replace(const std::string& from, const std::string& to) override {

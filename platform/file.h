@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/error.h"
 
@@ -99,6 +100,19 @@ class FileSystem {
   /// Throws as OpenReadWrite() does.
   virtual std::unique_ptr<File> OpenShared(const std::string& path) = 0;
 
+  /// Opens an existing file for reading as OpenShared() does, to compare it
+  /// with another: where another program may hold a file for a moment (a
+  /// virus scanner or an indexer that has just seen it), that hold is
+  /// waited out for about a second. Throws "Cannot read file <path>:
+  /// <reason>".
+  virtual std::unique_ptr<File> OpenToRead(const std::string& path) {
+    try {
+      return OpenShared(path);
+    } catch (const Exception&) {
+      throw Exception("Cannot read file " + path + ": it can't be opened");
+    }
+  }
+
   /// Opens the folder that holds `path`, for flushing its names once a
   /// file there is made or moved. Throws "Cannot create file <path>:
   /// <reason>" when the folder can't be opened so.
@@ -127,6 +141,17 @@ class FileSystem {
     temp.file.reset();
     Replace(temp.path, to);
   }
+
+  /// The temporary files in the folder of `beside` that were made to
+  /// become `beside` (CreateTemporaryBeside() gave them their names): what
+  /// a run that was killed or lost its power left. Paths as `beside` is
+  /// written; none where the folder can't be listed.
+  virtual std::vector<std::string> LeftoverTemporaries(const std::string& /*beside*/) { return {}; }
+
+  /// Removes the temporary file `path` that LeftoverTemporaries() found,
+  /// unless a run still has it open (its maker holds it from its creation
+  /// until it is moved or removed); true when it is gone.
+  virtual bool RemoveLeftover(const std::string& /*path*/) noexcept { return false; }
 
   /// Removes a file, ignoring failure.
   virtual void Remove(const std::string& path) noexcept = 0;

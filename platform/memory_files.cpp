@@ -1,8 +1,10 @@
 // Files held in memory, with the disk's rules of who may open them.
+#include "platform/memory_files.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/memory_files.h"
+#include "platform/temporary_name.h"
 
 namespace quillane {
 namespace {
@@ -94,16 +96,48 @@ std::unique_ptr<File> MemoryFileSystem::OpenShared(const std::string& path) {
   return std::make_unique<MemoryFile>(found->second, false);
 }
 
+std::unique_ptr<File> MemoryFileSystem::OpenToRead(const std::string& path) {
+  const auto found = files_.find(path);
+  if (found == files_.end()) throw Exception("Cannot read file " + path + ": No such file");
+  if (found->second->exclusive) {
+    throw Exception("Cannot read file " + path + ": It is open in another program");
+  }
+  ++found->second->sharedOpeners;
+  return std::make_unique<MemoryFile>(found->second, false);
+}
+
 TempFile MemoryFileSystem::CreateTemporaryBeside(const std::string& beside,
                                                  std::uint32_t /*permissions*/) {
-  std::string path;
-  do {
-    path = beside + ".tmp" + std::to_string(++nextTemporary_);
-  } while (files_.count(path));
-  auto entry = std::make_shared<Entry>();
-  entry->exclusive = true;
-  files_[path] = entry;
-  return {std::make_unique<MemoryFile>(entry, true), path};
+  // One process: the names differ by their count alone.
+  return CreateUnderFreeName(beside, 0, [&](const std::string& path) {
+    if (files_.count(path)) return CreateAttempt{nullptr, true};
+    auto entry = std::make_shared<Entry>();
+    entry->exclusive = true;
+    files_[path] = entry;
+    return CreateAttempt{std::make_unique<MemoryFile>(entry, true)};
+  });
+}
+
+std::vector<std::string> MemoryFileSystem::LeftoverTemporaries(const std::string& beside) {
+  const std::size_t start = NameStart(beside);
+  const std::string folder = beside.substr(0, start), name = beside.substr(start);
+  std::vector<std::string> found;
+  for (const auto& [path, entry] : files_) {
+    if (path.starts_with(folder) && path.find('/', folder.size()) == std::string::npos &&
+        IsTemporaryNameFor(std::string_view(path).substr(folder.size()), name)) {
+      found.push_back(path);
+    }
+  }
+  return found;
+}
+
+bool MemoryFileSystem::RemoveLeftover(const std::string& path) noexcept {
+  const auto found = files_.find(path);
+  if (found == files_.end() || found->second->exclusive || found->second->sharedOpeners > 0) {
+    return false;
+  }
+  files_.erase(found);
+  return true;
 }
 
 void MemoryFileSystem::Replace(const std::string& from, const std::string& to) {

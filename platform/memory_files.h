@@ -24,10 +24,14 @@ class MemoryFileSystem : public FileSystem {
 
   std::unique_ptr<File> OpenReadWrite(const std::string& path) override;
   std::unique_ptr<File> OpenShared(const std::string& path) override;
+  std::unique_ptr<File> OpenToRead(const std::string& path) override;
   /// Memory has no disk to put names on: the folder's flush does nothing.
   std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
   void Replace(const std::string& from, const std::string& to) override;
+  std::vector<std::string> LeftoverTemporaries(const std::string& beside) override;
+  /// A file is in use while a File of it lives.
+  bool RemoveLeftover(const std::string& path) noexcept override;
   void Remove(const std::string& path) noexcept override;
   bool FileExists(const std::string& path) override;
   std::uint64_t FileSize(const std::string& path) override;
@@ -42,7 +46,6 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   std::map<std::string, std::shared_ptr<Entry>> files_;
-  unsigned nextTemporary_ = 0;
 };
 
 /// The files of this page, which RealFileSystem() gives in a browser build

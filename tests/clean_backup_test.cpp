@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "cli/console_dialogs.h"
 #include "patchset/patchset.h"
+#include "platform/memory_files.h"
 #include "tests/test_util.h"
 #include "ui/patch_run.h"
 
@@ -137,20 +144,147 @@ TEST_P(CleanBackupTest, KeepsOnlyACleanBackupOfThisImage) {
 INSTANTIATE_TEST_SUITE_P(BackupsAndImages, CleanBackupTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CleanBackupDecisionTest, ABackupThatCannotBeReadIsNotClean) {
-  test::TempDir dir;
-  const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
-  WriteAll(rom, Patched());
-  WriteAll(bak, Clean());
-  std::unique_ptr<File> image = RealFileSystem().OpenReadWrite(rom);
-  const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
-  {
-    // Held for writing by another: the shared read is refused.
-    std::unique_ptr<File> writer = RealFileSystem().OpenReadWrite(bak);
-    EXPECT_FALSE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, DecideLayout(*image, set), bak, set));
+/// What a run with a backup asked for said and left, when the image has
+/// all fixes in it and its .BAK, the clean image, can't be read.
+struct UnreadableOutcome {
+  TRunResult result;
+  std::string out, err;
+};
+
+UnreadableOutcome RunWithBackup(const std::string& rom, FileSystem& files) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  cli::ConsoleDialogs dialogs(TAnswer::Yes, in, out, err);
+  const TRunResult result = RunPatch({rom, false, true, {}, {}}, dialogs, files, BuiltinPatches());
+  return {result, out.str(), err.str()};
+}
+
+#ifndef _WIN32  // Windows' own holds: tests/win32/platform_win32_test.cpp.
+/// Holds a file open in some way for as long as it lives.
+using Hold = std::function<std::shared_ptr<void>(const std::string& path)>;
+
+TEST(UnreadableBackup, ARealBackupThatCannotBeOpenedIsKeptAndTheRunWritesNothing) {
+  struct Case {
+    const char* name;
+    Hold hold;
+    std::string reason;
+    bool bypassedByRoot;
+  };
+  const Case cases[] = {
+      {"patched by another run",
+       [](const std::string& path) -> std::shared_ptr<void> {
+         return RealFileSystem().OpenReadWrite(path);
+       },
+       "It is open in another program", false},
+      {"no permission to read",
+       [](const std::string& path) -> std::shared_ptr<void> {
+         std::filesystem::permissions(path, std::filesystem::perms::none);
+         return nullptr;
+       },
+       "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bypassedByRoot && ::geteuid() == 0) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": root reads any file\n";
+      continue;
+    }
+    test::TempDir dir;
+    const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
+    WriteAll(rom, Patched());
+    WriteAll(bak, Clean());
+    {
+      const std::shared_ptr<void> held = c.hold(bak);
+      const UnreadableOutcome run = RunWithBackup(rom, RealFileSystem());
+      EXPECT_EQ(run.result, TRunResult::Failed);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "quillane-cli: Patch unsuccessful: Cannot read file " + bak + ": " +
+                             c.reason + "\n");
+    }
+    std::filesystem::permissions(
+        bak, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadAll(bak), Clean());
+    EXPECT_EQ(ReadAll(rom), Patched());
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+    // Once it can be read, it is the clean image, and it is kept.
+    const UnreadableOutcome again = RunWithBackup(rom, RealFileSystem());
+    EXPECT_EQ(again.result, TRunResult::Patched) << again.err;
+    EXPECT_EQ(ReadAll(bak), Clean());
   }
-  EXPECT_TRUE(BackupIsUnpatchedOriginal(RealFileSystem(), *image, DecideLayout(*image, set), bak, set));
-  EXPECT_EQ(ReadAll(bak), Clean());
+}
+
+#endif
+
+/// A file open for reading whose reads fail once `good` bytes were read
+/// through it, as a failing disk's do.
+class FailingReads : public File {
+ public:
+  FailingReads(std::unique_ptr<File> file, std::string path, std::uint64_t good)
+      : file_(std::move(file)), path_(std::move(path)), good_(good) {}
+  void WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    file_->WriteAt(offset, data);
+  }
+  std::size_t ReadAt(std::uint64_t offset, std::span<std::uint8_t> data) override {
+    if (read_ + data.size() > good_) {
+      throw Exception("Cannot read file " + path_ + ": Input/output error");
+    }
+    read_ += data.size();
+    return file_->ReadAt(offset, data);
+  }
+  std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
+  void CommitToDisk() override { file_->CommitToDisk(); }
+  std::uint64_t Size() override { return file_->Size(); }
+  std::uint32_t Permissions() override { return file_->Permissions(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  std::string path_;
+  std::uint64_t good_, read_ = 0;
+};
+
+/// Files in memory, where reading `failing` fails once `good` bytes of it
+/// were read through one handle.
+class FailingDisk : public MemoryFileSystem {
+ public:
+  std::string failing;
+  std::uint64_t good = 0;
+  std::unique_ptr<File> OpenToRead(const std::string& path) override {
+    std::unique_ptr<File> file = MemoryFileSystem::OpenToRead(path);
+    if (path != failing) return file;
+    return std::make_unique<FailingReads>(std::move(file), path, good);
+  }
+};
+
+TEST(UnreadableBackup, ABackupWhoseReadsFailIsKeptAndTheRunWritesNothing) {
+  struct Case {
+    const char* name;
+    bool heldByARun;     ///< Opened for writing by another run meanwhile.
+    std::uint64_t good;  ///< Bytes read before the reads fail.
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"held by another run", true, UINT64_MAX, "It is open in another program"},
+      {"its first read fails", false, 0, "Input/output error"},
+      // The patches' statuses are read whole, then the comparison with the
+      // image fails part of the way through.
+      {"a read fails half-way", false, Clean().size() + (1 << 20), "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingDisk files;
+    files.Put("ff6.smc", Patched());
+    files.Put("ff6.smc.BAK", Clean());
+    files.failing = "ff6.smc.BAK";
+    files.good = c.good;
+    std::unique_ptr<File> other = c.heldByARun ? files.OpenReadWrite("ff6.smc.BAK") : nullptr;
+    const UnreadableOutcome run = RunWithBackup("ff6.smc", files);
+    EXPECT_EQ(run.result, TRunResult::Failed);
+    EXPECT_EQ(run.err,
+              "quillane-cli: Patch unsuccessful: Cannot read file ff6.smc.BAK: " + c.reason + "\n");
+    EXPECT_EQ(files.Bytes("ff6.smc.BAK"), Clean());
+    EXPECT_EQ(files.Bytes("ff6.smc"), Patched());
+    EXPECT_TRUE(files.LeftoverTemporaries("ff6.smc.BAK").empty());
+  }
 }
 
 }  // namespace

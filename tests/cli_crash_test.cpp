@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/test_util.h"
@@ -198,6 +199,78 @@ TEST_F(CliCrashTest, AnInterruptDuringOutputCancelsItAndLeavesFileAsItWas) {
       std::filesystem::remove(dir.File("out.smc"));
     }
   }
+}
+
+/// The names in `names` that begin with `prefix`.
+std::vector<std::string> NamesStarting(const std::vector<std::string>& names,
+                                       const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    if (name.rfind(prefix, 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+TEST_F(CliCrashTest, AKilledRunsCopyIsNamedByCheckAndRemovedByTheNextRunWhichSaysSo) {
+  struct Case {
+    std::string args, inject, made;
+  };
+  const Case cases[] = {
+      // In the backup's copy, in the copy --output patches, and in its patching.
+      {"--all --backup", "write:signal=SIGKILL:when=20", "ff6.smc.BAK"},
+      {"--all --output out.smc", "write:signal=SIGKILL:when=20", "out.smc"},
+      {"--all --output out.smc", "pwrite64:signal=SIGKILL:when=900", "out.smc"},
+  };
+  const Bytes patched = Uninterrupted("--all --no-backup");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + ", " + c.inject);
+    const Bytes original = StandIn(rom);
+    ASSERT_EQ(RunCli(dir, c.args, c.inject).status, 128 + SIGKILL);
+    const std::vector<std::string> left = NamesStarting(dir.Names(), c.made + ".tmp-quillane-");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", left[0]}));
+    if (c.made == "ff6.smc.BAK") {
+      const Outcome check = RunCli(dir, "--check");
+      EXPECT_NE(check.out.find("\nleftover: " + left[0] + "\n"), std::string::npos) << check.out;
+    }
+    const Outcome again = RunCli(dir, c.args);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, "Removed " + left[0] + ", a copy an earlier run left unfinished.\n" +
+                             (c.made == "out.smc" ? "out.smc" : "ff6.smc") +
+                             " patched succesfully\n");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", c.made}));
+    EXPECT_EQ(ReadAll(dir.File(c.made)), c.made == "out.smc" ? patched : original);
+    EXPECT_EQ(ReadAll(rom), c.made == "out.smc" ? original : patched);
+    std::filesystem::remove(dir.File(c.made));
+  }
+}
+
+TEST_F(CliCrashTest, TheCopyOfARunStillWritingIsLeftToIt) {
+  // The first run stops for three seconds inside its copy; a second run
+  // into the same file starts meanwhile, once the first's copy is there.
+  const Bytes original = StandIn(rom);
+  const std::string cli = Quoted(QUILLANE_CLI_PATH) + " --all --output out.smc ff6.smc";
+  const std::string command =
+      "cd " + Quoted(dir.path().string()) +
+      " && { strace -o /dev/null -e inject=write:delay_enter=3000000:when=20 " + cli +
+      " > .first 2>&1 < /dev/null & first=$!; }"
+      " && tries=0 && until ls out.smc.tmp-quillane-* > /dev/null 2>&1 || [ $tries -gt 200 ];"
+      " do sleep 0.05; tries=$((tries + 1)); done"
+      " && { " +
+      cli +
+      " > .second 2>&1 < /dev/null; echo $? >> .second; }"
+      " && { wait $first; echo $? >> .first; }";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream first(dir.File(".first")), second(dir.File(".second"));
+  const std::string firstSaid((std::istreambuf_iterator<char>(first)), {});
+  const std::string secondSaid((std::istreambuf_iterator<char>(second)), {});
+  EXPECT_EQ(secondSaid, "out.smc patched succesfully\n0\n");
+  EXPECT_EQ(firstSaid, "out.smc patched succesfully\n0\n");
+  std::filesystem::remove(dir.File(".first"));
+  std::filesystem::remove(dir.File(".second"));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "out.smc"}));
+  EXPECT_EQ(ReadAll(dir.File("out.smc")), Uninterrupted("--all --no-backup"));
+  EXPECT_EQ(ReadAll(rom), original);
 }
 
 }  // namespace

@@ -59,5 +59,42 @@ TEST(MemoryFiles, ATemporaryFileMovesOverItsTarget) {
   EXPECT_EQ(files.FileSize("missing"), 0u);
 }
 
+TEST(MemoryFiles, ALeftoverCopyIsFoundForItsFileAndRemovedOnlyWhenNobodyHoldsIt) {
+  MemoryFileSystem files;
+  TempFile live = files.CreateTemporaryBeside("roms/ff6.smc.BAK", 0666);
+  TempFile left = files.CreateTemporaryBeside("roms/ff6.smc.BAK", 0666);
+  left.file.reset();
+  files.Put("ff6.smc.BAK.tmp-quillane-0-5", Bytes({1}));         // Another folder's.
+  files.Put("roms/x/ff6.smc.BAK.tmp-quillane-0-6", Bytes({1}));  // A folder below.
+  files.Put("roms/ff6.smc.tmp-quillane-0-7", Bytes({1}));        // Another file's.
+  EXPECT_EQ(files.LeftoverTemporaries("roms/ff6.smc.BAK"),
+            (std::vector<std::string>{live.path, left.path}));
+  EXPECT_FALSE(files.RemoveLeftover(live.path));
+  {
+    auto reader = files.OpenShared(left.path);
+    EXPECT_FALSE(files.RemoveLeftover(left.path));
+  }
+  EXPECT_TRUE(files.RemoveLeftover(left.path));
+  EXPECT_FALSE(files.FileExists(left.path));
+  EXPECT_TRUE(files.FileExists(live.path));
+}
+
+TEST(MemoryFiles, AReadForComparingSaysWhyItCannotOpen) {
+  MemoryFileSystem files;
+  files.Put("ff6.smc.BAK", Bytes({1, 2}));
+  EXPECT_EQ(files.OpenToRead("ff6.smc.BAK")->Size(), 2u);
+  auto writer = files.OpenReadWrite("ff6.smc.BAK");
+  for (const auto& [path, message] :
+       {std::pair{"ff6.smc.BAK", "Cannot read file ff6.smc.BAK: It is open in another program"},
+        std::pair{"none.BAK", "Cannot read file none.BAK: No such file"}}) {
+    try {
+      files.OpenToRead(path);
+      ADD_FAILURE() << path << " opened";
+    } catch (const Exception& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillane

@@ -129,7 +129,8 @@ class RecordingFileSystem : public FileSystem {
   std::string failFolderSync;
   /// Every move into place and every flush of a folder, in order.
   std::vector<std::string> events;
-  /// Every open, as "read-write <path>" or "shared <path>", in order.
+  /// Every open, as "read-write <path>", "shared <path>" or "read <path>"
+  /// (OpenToRead), in order.
   std::vector<std::string> opened;
   /// Makes pushing the target's data to the disk fail with this reason.
   std::string failCommit;
@@ -140,9 +141,19 @@ class RecordingFileSystem : public FileSystem {
     opened.push_back("shared " + path);
     return RealFileSystem().OpenShared(path);
   }
+  std::unique_ptr<File> OpenToRead(const std::string& path) override {
+    opened.push_back("read " + path);
+    return RealFileSystem().OpenToRead(path);
+  }
   std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
   void Replace(const std::string& from, const std::string& to) override;
+  std::vector<std::string> LeftoverTemporaries(const std::string& beside) override {
+    return RealFileSystem().LeftoverTemporaries(beside);
+  }
+  bool RemoveLeftover(const std::string& path) noexcept override {
+    return RealFileSystem().RemoveLeftover(path);
+  }
   void Remove(const std::string& path) noexcept override { RealFileSystem().Remove(path); }
   bool FileExists(const std::string& path) override { return RealFileSystem().FileExists(path); }
   std::uint64_t FileSize(const std::string& path) override {

@@ -7,6 +7,7 @@
 #include "patcher/broken_patches.h"
 #include "patcher/clean_backup.h"
 #include "patcher/file_format.h"
+#include "patcher/leftovers.h"
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -81,6 +82,15 @@ Layout Examine(const TRunState& state, const std::string& path, File& image,
   return layout;
 }
 
+/// Clears the temporary copies that earlier runs left beside the files of
+/// `destinations`, which this run writes and whose image it holds open,
+/// and tells the front end. A copy a live run still writes is left alone.
+void ClearLeftovers(const std::vector<std::string>& destinations, RunDialogs& dialogs,
+                    FileSystem& files) {
+  const std::vector<std::string> removed = RemoveLeftoverCopies(files, destinations);
+  if (!removed.empty()) dialogs.NoteLeftoversRemoved(removed);
+}
+
 /// Patches RomName in place with a patcher that the caller keeps. The image
 /// is opened once, exclusively, before anything is read or written, and
 /// that one handle serves the examination, the question, the backup, the
@@ -92,6 +102,7 @@ TRunResult PatchInPlace(const TRunState& state, RunDialogs& dialogs, FileSystem&
   const Layout layout = Examine(state, state.RomName, *image, dialogs, files, set);
   const TAnswer answer = dialogs.Confirm(kBackupQuestion);
   if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
+  ClearLeftovers({state.RomName, state.RomName + ".BAK"}, dialogs, files);
   if (answer == TAnswer::Yes) BackUp(state, *image, layout, dialogs, files, set);
   patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
   ApplyAll(*patcher, state);
@@ -114,6 +125,7 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
   const std::string target = files.FileToReplace(state.OutputName);
   std::unique_ptr<File> source = files.OpenShared(state.RomName);
   const Layout layout = Examine(state, state.RomName, *source, dialogs, files, set);
+  ClearLeftovers({target}, dialogs, files);
   {
     TemporaryCopy copy(files, *source, target, source->Permissions(), OnInterrupt::Cancel);
     {

@@ -65,6 +65,10 @@ class RunDialogs {
   /// Told, before the success message, that the backup `backupPath` was
   /// kept because it already holds the image before any patch.
   virtual void NoteBackupKept(const std::string& /*backupPath*/) {}
+  /// Told, before anything is written, that the run removed `paths`:
+  /// temporary copies that an earlier run, killed or cut off by a power
+  /// failure, left beside the files this one writes.
+  virtual void NoteLeftoversRemoved(const std::vector<std::string>& /*paths*/) {}
 };
 
 /// How a run ended.

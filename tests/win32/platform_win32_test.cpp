@@ -569,6 +569,69 @@ TEST(Win32Files, AFolderIsOpenedForItsFlushBeforeAnythingIsMadeInIt) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
 }
 
+TEST(Win32Files, ABackupHeldByAnotherProgramIsWaitedForBrieflyAndNeverReplaced) {
+  TempDir dir;
+  const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
+  const Bytes clean = Pattern(test::kHeaderedSize, 21);
+  test::WriteAll(rom, clean);
+  TRunState state{rom, false, true, {}, {}};
+  ScriptedDialogs first(TAnswer::No);
+  ASSERT_EQ(RunPatch(state, first), TRunResult::Patched);
+  const Bytes patched = test::ReadAll(rom);
+  test::WriteAll(bak, clean);  // The clean copy an earlier run made.
+  for (DWORD hold : {DWORD{300}, DWORD{INFINITE}}) {
+    SCOPED_TRACE(hold == INFINITE ? "held throughout" : "held for 300 ms");
+    Holder holder(bak, hold);
+    ASSERT_TRUE(holder.Holds());
+    ScriptedDialogs dialogs(TAnswer::Yes);
+    const TRunResult result = RunPatch(state, dialogs);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    if (hold != INFINITE) {
+      EXPECT_EQ(result, TRunResult::Patched);
+      EXPECT_EQ(dialogs.shown[0], rom + kPatchedSuffix);
+    } else {
+      EXPECT_EQ(result, TRunResult::Failed);
+      const std::string prefix = "error: Patch unsuccessful: Cannot read file " + bak + ": ";
+      ASSERT_EQ(dialogs.shown[0].substr(0, prefix.size()), prefix);
+      EXPECT_GT(dialogs.shown[0].size(), prefix.size()) << "the system's reason follows";
+    }
+  }
+  EXPECT_EQ(test::ReadAll(bak), clean);
+  EXPECT_EQ(test::ReadAll(rom), patched);
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));
+}
+
+TEST(Win32Files, ALeftoverCopyIsRemovedOnlyOnceNothingHoldsIt) {
+  TempDir dir;
+  const std::string dest = dir.File("ff6.smc.BAK");
+  TempFile live = Files().CreateTemporaryBeside(dest);  // A run still writing it.
+  TempFile left = Files().CreateTemporaryBeside(dest);
+  ASSERT_EQ(left.file->Write(Pattern(100, 2)), 100u);
+  left.file.reset();  // What a killed run leaves.
+  TempFile scanned = Files().CreateTemporaryBeside(dest);
+  scanned.file.reset();
+  test::WriteAll(dir.File("ff6.smc.BAK.tmp-4711-0"), Pattern(10, 1));  // Not a copy of ours.
+  test::WriteAll(dir.File("ff6.smcx.BAK.tmp-quillane-4711-0"), Pattern(10, 1));
+  std::vector<std::string> all = {live.path, left.path, scanned.path};
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(Files().LeftoverTemporaries(dest), all);
+  // Windows names ignore letter case, and so does the search.
+  EXPECT_EQ(Files().LeftoverTemporaries(dir.File("FF6.SMC.bak")).size(), 3u);
+  {
+    Holder holder(scanned.path, INFINITE);  // A scanner reading it.
+    ASSERT_TRUE(holder.Holds());
+    EXPECT_FALSE(Files().RemoveLeftover(scanned.path));
+  }
+  EXPECT_FALSE(Files().RemoveLeftover(live.path));
+  EXPECT_TRUE(Files().RemoveLeftover(left.path));
+  EXPECT_TRUE(Files().RemoveLeftover(scanned.path));
+  EXPECT_EQ(Files().LeftoverTemporaries(dest), std::vector<std::string>{live.path});
+  live.file.reset();
+  EXPECT_TRUE(Files().RemoveLeftover(live.path));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"ff6.smc.BAK.tmp-4711-0",
+                                                   "ff6.smcx.BAK.tmp-quillane-4711-0"}));
+}
+
 TEST(Win32Paths, AnImageInAFolderOutsideTheAnsiCodePageIsBackedUpAndPatched) {
   TempDir dir;
   const fs::path folder = dir.path() / fs::path(u8"Квиллейн 鳥の詩");
