@@ -231,7 +231,7 @@ class FailingReads : public File {
     read_ += data.size();
     return file_->ReadAt(offset, data);
   }
-  std::size_t Write(std::span<const std::uint8_t> data) override { return file_->Write(data); }
+  void Write(std::span<const std::uint8_t> data) override { file_->Write(data); }
   void CommitToDisk() override { file_->CommitToDisk(); }
   std::uint64_t Size() override { return file_->Size(); }
   std::uint32_t Permissions() override { return file_->Permissions(); }

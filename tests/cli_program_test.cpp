@@ -568,13 +568,6 @@ std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder)
   return entries;
 }
 
-constexpr uid_t kNobody = 65534;
-
-/// Gives up root in the child, so that permissions bite as they do for a user.
-void AsNobody() {
-  if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) std::_Exit(126);
-}
-
 /// A socket bound at `path`, left there when the descriptor goes.
 void MakeSocket(const std::string& path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -800,7 +793,7 @@ TEST_F(CliProgramTest, OutputRefusesWhatItMustNotReplaceAndWritesThroughLinks) {
     std::vector<std::string> args = {"--all"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome run = RunCli(
-        folder.path(), args, c.asNobody ? AsNobody : [] {});
+        folder.path(), args, c.asNobody ? AsAUser : [] {});
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, c.status == 0 ? c.args.back().substr(c.args.back().find('=') + 1) +

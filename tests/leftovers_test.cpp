@@ -48,7 +48,7 @@ std::string NameOf(const std::string& path) {
 std::string LeaveCopy(const std::string& dest) {
   TempFile copy = RealFileSystem().CreateTemporaryBeside(dest, 0644);
   const Bytes part = test::Pattern(5000, 4);
-  EXPECT_EQ(copy.file->Write(part), part.size());
+  copy.file->Write(part);
   return copy.path;
 }
 

@@ -606,7 +606,7 @@ TEST(Win32Files, ALeftoverCopyIsRemovedOnlyOnceNothingHoldsIt) {
   const std::string dest = dir.File("ff6.smc.BAK");
   TempFile live = Files().CreateTemporaryBeside(dest);  // A run still writing it.
   TempFile left = Files().CreateTemporaryBeside(dest);
-  ASSERT_EQ(left.file->Write(Pattern(100, 2)), 100u);
+  left.file->Write(Pattern(100, 2));
   left.file.reset();  // What a killed run leaves.
   TempFile scanned = Files().CreateTemporaryBeside(dest);
   scanned.file.reset();
