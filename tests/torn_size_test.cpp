@@ -100,6 +100,19 @@ std::vector<std::size_t> SizesBetween(std::size_t from, std::size_t to) {
   return sizes;
 }
 
+/// `written` grown to `result`'s size, each byte past `before`'s end that
+/// `written` holds as zero (no record put anything there yet, or none
+/// does) holding an old byte instead, as a disk that does not zero what a
+/// file grows into may leave it.
+Bytes WithOldBytes(Bytes written, const Bytes& before, const Bytes& result) {
+  written.resize(result.size(), 0);
+  const Bytes old = test::Pattern(result.size(), 77);
+  for (std::size_t at = before.size(); at < written.size(); ++at) {
+    if (written[at] == 0) written[at] = old[at] != 0 ? old[at] : 0x5A;
+  }
+  return written;
+}
+
 struct Start {
   const char* name;
   Layout layout;
@@ -124,12 +137,18 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
   const Bytes result = RunOn(before, mode);
 
   // What a cut can leave: the whole result, records written up to a point,
-  // or nothing of what was written but the file's growth, each at any size.
+  // or nothing of what was written but the file's growth, each at any size;
+  // and the same with old bytes in the growth (what the disk held there
+  // before), where the file grew.
+  const Bytes partly = PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4);
   const std::pair<const char*, Bytes> written[] = {
       {"whole run", result},
-      {"three quarters of the records",
-       PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4)},
-      {"only the growth", Bytes(result.size(), 0)}};
+      {"three quarters of the records", partly},
+      {"only the growth", Bytes(result.size(), 0)},
+      {"the whole run, old bytes where the growth has no record", WithOldBytes(result, before, result)},
+      {"three quarters of the records, old bytes in the rest of the growth",
+       WithOldBytes(partly, before, result)},
+      {"only the growth, of old bytes", WithOldBytes(before, before, result)}};
   int states = 0, misleading = 0;
   for (const auto& [what, after] : written) {
     const bool growthOnly = &after == &written[2].second;
