@@ -85,6 +85,22 @@ std::size_t RecordsOf(const Mode& mode) {
   return count;
 }
 
+/// How many records the run of `mode` writes before its first that
+/// reaches past `size` at `layout`: what a run has on the disk, pushed,
+/// when it starts to grow the file.
+std::size_t RecordsBeforeGrowth(const Mode& mode, Layout layout, std::size_t size) {
+  std::size_t count = 0;
+  for (const std::string& key : PatchKeys(StateOf(mode))) {
+    for (const IpsRecord& r : Builtin().Patch(key).records) {
+      const std::int64_t end = static_cast<std::int64_t>(r.offset) + OffsetShift(layout) +
+                               (r.isRun ? r.count : r.size);
+      if (end > static_cast<std::int64_t>(size)) return count;
+      ++count;
+    }
+  }
+  return count;
+}
+
 /// The sizes a cut can leave between `from` and `to`: a sample of the 4 KiB
 /// page boundaries (every one where the file grows little), every bank
 /// boundary and every bank boundary and a header, and the two ends.
@@ -139,7 +155,10 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
   // What a cut can leave: the whole result, records written up to a point,
   // or nothing of what was written but the file's growth, each at any size;
   // and the same with old bytes in the growth (what the disk held there
-  // before), where the file grew.
+  // before), where the file grew. (A run pushes what it wrote inside the
+  // image before it grows it, so old bytes come only after those records:
+  // the layout is never left to a size cut short and bytes past it that
+  // are neither the image's nor zeros.)
   const Bytes partly = PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4);
   const std::pair<const char*, Bytes> written[] = {
       {"whole run", result},
@@ -148,7 +167,10 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
       {"the whole run, old bytes where the growth has no record", WithOldBytes(result, before, result)},
       {"three quarters of the records, old bytes in the rest of the growth",
        WithOldBytes(partly, before, result)},
-      {"only the growth, of old bytes", WithOldBytes(before, before, result)}};
+      {"the records before the first past the end, old bytes past it",
+       WithOldBytes(PartlyWritten(before, mode, start.layout,
+                                  RecordsBeforeGrowth(mode, start.layout, before.size())),
+                    before, result)}};
   int states = 0, misleading = 0;
   for (const auto& [what, after] : written) {
     const bool growthOnly = &after == &written[2].second;
