@@ -36,13 +36,18 @@ std::size_t FirstDifference(std::span<const std::uint8_t> a, std::span<const std
 }
 
 /// True when `image` is `backup` with at least one byte changed, every
-/// changed byte holding what a record writes there; past the backup's end
-/// the image holds only such bytes, or the zeros a file grows with.
+/// changed byte holding what a record writes there. Past the backup's end
+/// the image holds only such bytes, or the zeros a file grows with; or,
+/// once a record has changed it inside the backup's size, anything up to
+/// the furthest a record reaches: a run cut while growing the file (which
+/// it does only once what it wrote inside is on the disk) may leave there
+/// whatever the disk held before (old bytes of deleted files, on FAT above
+/// all), and the same run again writes every byte of it.
 bool ChangedOnlyByPatches(File& image, File& backup, const WrittenBytes& written) {
   const std::uint64_t old = backup.Size(), size = image.Size();
   if (size < old) return false;
   std::vector<std::uint8_t> now(kCompareBlock), before(kCompareBlock);
-  bool changed = size > old;
+  bool changedInside = false, foreignPastEnd = false;
   for (std::uint64_t offset = 0; offset < size; offset += kCompareBlock) {
     const std::size_t count =
         static_cast<std::size_t>(std::min<std::uint64_t>(kCompareBlock, size - offset));
@@ -55,13 +60,14 @@ bool ChangedOnlyByPatches(File& image, File& backup, const WrittenBytes& written
     for (std::size_t i = FirstDifference(now, before, 0, oldCount); i < oldCount;
          i = FirstDifference(now, before, i + 1, oldCount)) {
       if (!written.Writes(offset + i, now[i])) return false;
-      changed = true;
+      changedInside = true;
     }
-    for (std::size_t i = oldCount; i < count; ++i) {
-      if (now[i] != 0 && !written.Writes(offset + i, now[i])) return false;
+    for (std::size_t i = oldCount; i < count && !foreignPastEnd; ++i) {
+      foreignPastEnd = now[i] != 0 && !written.Writes(offset + i, now[i]);
     }
   }
-  return changed;
+  if (foreignPastEnd) return changedInside && size <= written.End();
+  return changedInside || size > old;
 }
 
 }  // namespace

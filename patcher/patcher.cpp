@@ -1,6 +1,10 @@
 #include "patcher/patcher.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "patcher/written_bytes.h"
 
 namespace quillane {
 
@@ -27,6 +31,25 @@ void TPatcher::ApplyPatch(const std::string& Name) {
     } else {
       WriteData(OffsetInTarget(record), record.size, patch.data, record.dataIndex);
     }
+  }
+}
+
+void TPatcher::WriteGrowthGaps(std::span<const std::string> Keys) {
+  const WrittenBytes& written = FPatches.Written(FOffsetShift);
+  std::vector<std::pair<std::int64_t, std::int64_t>> covered;
+  std::int64_t end = 0;
+  for (const PlacedRecord& placed : written.Records()) {
+    if (std::find(Keys.begin(), Keys.end(), placed.from->key) == Keys.end()) continue;
+    if (placed.end <= placed.start) continue;
+    covered.emplace_back(placed.start, placed.end);
+    end = std::max(end, placed.end);
+  }
+  if (end <= 0 || FStartSize > static_cast<std::uint64_t>(end)) return;
+  std::sort(covered.begin(), covered.end());
+  std::int64_t at = static_cast<std::int64_t>(std::min(written.GrowthStart(), FStartSize));
+  for (const auto& [start, stop] : covered) {
+    if (start > at) WriteZeros(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(start - at));
+    at = std::max(at, stop);
   }
 }
 
@@ -78,6 +101,16 @@ void TPatcher::WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t
     std::size_t len = std::min(remaining, kChunkSize);
     WriteChunk(Offset, std::span(chunk).first(len));
     remaining -= len;
+    Offset += len;
+  }
+}
+
+void TPatcher::WriteZeros(std::uint64_t Offset, std::uint64_t Count) {
+  static const std::vector<std::uint8_t> zeros(kChunkSize, 0);
+  while (Count > 0) {
+    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(Count, kChunkSize));
+    WriteChunk(Offset, std::span(zeros).first(len));
+    Count -= len;
     Offset += len;
   }
 }

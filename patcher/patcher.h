@@ -39,6 +39,14 @@ class TPatcher {
   /// or EInvalidFile when a record would land below the start of the file.
   void ApplyPatch(const std::string& Name);
 
+  /// Writes zeros where the growth of a run of the set's patches `Keys`
+  /// leaves bytes that none of their records write: from the set's
+  /// GrowthStart() (or the image's end, when it is smaller) up to where the
+  /// run ends. A file grown by a run cut short may hold old bytes there
+  /// (what the disk held before), which the same run again so rewrites. An
+  /// image already larger than the run makes it is left as it is.
+  void WriteGrowthGaps(std::span<const std::string> Keys);
+
   /// Pushes what was written to the disk. Throws "Cannot write file
   /// <path>: <reason>" when the system could not store it.
   void CommitToDisk();
@@ -48,6 +56,7 @@ class TPatcher {
   void WriteData(std::uint64_t Offset, std::size_t Count, std::span<const std::uint8_t> Data,
                  std::size_t Index);
   void WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value);
+  void WriteZeros(std::uint64_t Offset, std::uint64_t Count);
   /// One positioned write; before the first that grows the file past its
   /// size at the start, what was written so far is pushed to the disk.
   void WriteChunk(std::uint64_t Offset, std::span<const std::uint8_t> chunk);

@@ -133,4 +133,15 @@ bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
                      [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
 }
 
+std::uint64_t WrittenBytes::End() const {
+  return stretches_.empty() ? 0 : static_cast<std::uint64_t>(stretches_.back().end);
+}
+
+std::uint64_t WrittenBytes::GrowthStart() const {
+  if (stretches_.empty()) return 0;
+  std::size_t first = stretches_.size() - 1;
+  while (first > 0 && stretches_[first - 1].end == stretches_[first].start) --first;
+  return static_cast<std::uint64_t>(stretches_[first].start);
+}
+
 }  // namespace quillane

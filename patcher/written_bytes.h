@@ -51,6 +51,16 @@ class WrittenBytes {
   /// after a run, whole or cut short, that wrote its record or a later one.
   bool Writes(std::uint64_t offset, std::uint8_t value) const;
 
+  /// The furthest any record reaches: no run of the set grows an image
+  /// past it.
+  std::uint64_t End() const;
+
+  /// Where the set's growth begins: the start of the stretch its records
+  /// cover without a break up to End(), the image the patches were made
+  /// for ending there. Past it, what a run's records leave unwritten is
+  /// what the growth made.
+  std::uint64_t GrowthStart() const;
+
  private:
   /// A stretch of the image written by the same records throughout.
   struct Stretch {

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/move_order.h"
 #include "platform/temporary_name.h"
 
 namespace quillane {
@@ -336,12 +337,24 @@ class PosixFileSystem : public FileSystem {
   void MoveIntoPlace(TempFile& temp, const std::string& to) override {
     auto* moved = dynamic_cast<PosixFile*>(temp.file.get());
     if (moved == nullptr) return FileSystem::MoveIntoPlace(temp, to);
-    Replace(temp.path, to);
     // Linux's FAT writes the new name's entry without the file's first
     // cluster and size, which only the file's own write-back puts there: a
     // power cut after the folder's flush alone would leave an empty file.
-    moved->CommitEverythingToDisk(to);
-    temp.file.reset();
+    class Steps : public MoveSteps {
+     public:
+      Steps(PosixFileSystem& files, TempFile& temp, PosixFile& moved, const std::string& to)
+          : files_(files), temp_(temp), moved_(moved), to_(to) {}
+      void Close() override { temp_.file.reset(); }
+      void Rename() override { files_.Replace(temp_.path, to_); }
+      void PushMoved() override { moved_.CommitEverythingToDisk(to_); }
+
+     private:
+      PosixFileSystem& files_;
+      TempFile& temp_;
+      PosixFile& moved_;
+      const std::string& to_;
+    } steps(*this, temp, *moved, to);
+    MoveInOrder(MoveOrder::Posix, steps);
   }
 
   void Remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }

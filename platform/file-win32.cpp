@@ -5,10 +5,11 @@
 // Every path goes to the system in its long form, so that a file past 260
 // characters opens, moves and goes like any other.
 //
-// A copy is moved into place by its handle (a rename within the volume),
-// and the folder is then flushed through a handle of its own, opened before
-// the copy was made: MoveFileEx's write-through covers only a move done as
-// a copy and a removal, not a rename.
+// A copy is moved into place by a handle of its own (a rename within the
+// volume), pushed to the disk once more through that handle, and the folder
+// is then flushed through a handle of its own, opened before the copy was
+// made: MoveFileEx's write-through covers only a move done as a copy and a
+// removal, not a rename.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "platform/file.h"
 #include "platform/long_path-win32.h"
+#include "platform/move_order.h"
 #include "platform/temporary_name.h"
 #include "platform/unicode-win32.h"
 
@@ -191,10 +193,13 @@ std::wstring RenameTargetOf(const std::string& to) {
   return target;
 }
 
-/// Moves the file `from` over `to` by a handle of it; the system's error, or 0.
-DWORD RenameByHandle(const std::string& from, const std::string& to) {
-  HANDLE handle = ::CreateFileW(LongPathOf(from).c_str(), DELETE | SYNCHRONIZE, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+/// Moves the file `from` over `to` by a handle of it; the system's error, or
+/// 0. With `kept`, the handle is opened for writing too and, once the move
+/// is made, kept there open, for the moved file's push.
+DWORD RenameByHandle(const std::string& from, const std::string& to, HANDLE* kept = nullptr) {
+  const DWORD access = DELETE | SYNCHRONIZE | (kept ? GENERIC_WRITE : 0);
+  HANDLE handle = ::CreateFileW(LongPathOf(from).c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError();
   const std::wstring target = RenameTargetOf(to);
   const std::size_t nameBytes = target.size() * sizeof(wchar_t);
@@ -208,9 +213,53 @@ DWORD RenameByHandle(const std::string& from, const std::string& to) {
   const bool moved = ::SetFileInformationByHandle(handle, FileRenameInfo, info,
                                                   static_cast<DWORD>(buffer.size())) != 0;
   const DWORD error = moved ? 0 : ::GetLastError();
-  ::CloseHandle(handle);
+  if (moved && kept) {
+    *kept = handle;
+  } else {
+    ::CloseHandle(handle);
+  }
   return error;
 }
+
+/// Moves `from` over `to`, trying again while something holds either for a
+/// moment; `kept` as RenameByHandle() takes it. Throws "Cannot create file
+/// <to>: <reason>".
+void RenameRetrying(const std::string& from, const std::string& to, HANDLE* kept = nullptr) {
+  DWORD error = RenameByHandle(from, to, kept);
+  for (int retry = 0; error != 0 && IsBriefHold(error) && retry < kHoldRetries; ++retry) {
+    ::Sleep(kHoldPause);
+    error = RenameByHandle(from, to, kept);
+  }
+  if (error != 0) throw Exception("Cannot create file " + to + ": " + ErrorText(error));
+}
+
+/// The steps of a move into place on Windows: the copy's handle, shared
+/// for deletion only, is closed first, since the move's own handle asks
+/// for the file alone; that handle then pushes the moved file to the disk,
+/// so that on FAT and exFAT the entry the move made holds its size and
+/// first cluster before the folder is flushed.
+class Win32MoveSteps : public MoveSteps {
+ public:
+  Win32MoveSteps(TempFile& temp, const std::string& to) : temp_(temp), to_(to) {}
+  ~Win32MoveSteps() override {
+    if (moved_ != INVALID_HANDLE_VALUE) ::CloseHandle(moved_);
+  }
+  Win32MoveSteps(const Win32MoveSteps&) = delete;
+  Win32MoveSteps& operator=(const Win32MoveSteps&) = delete;
+
+  void Close() override { temp_.file.reset(); }
+  void Rename() override { RenameRetrying(temp_.path, to_, &moved_); }
+  void PushMoved() override {
+    if (!::FlushFileBuffers(moved_)) {
+      throw Exception("Cannot write file " + to_ + ": " + ErrorText(::GetLastError()));
+    }
+  }
+
+ private:
+  TempFile& temp_;
+  const std::string& to_;
+  HANDLE moved_ = INVALID_HANDLE_VALUE;
+};
 
 /// The attributes of a file or folder, if it exists.
 bool Attributes(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
@@ -318,12 +367,12 @@ class Win32FileSystem : public FileSystem {
   }
 
   void Replace(const std::string& from, const std::string& to) override {
-    DWORD error = RenameByHandle(from, to);
-    for (int retry = 0; error != 0 && IsBriefHold(error) && retry < kHoldRetries; ++retry) {
-      ::Sleep(kHoldPause);
-      error = RenameByHandle(from, to);
-    }
-    if (error != 0) throw Exception("Cannot create file " + to + ": " + ErrorText(error));
+    RenameRetrying(from, to);
+  }
+
+  void MoveIntoPlace(TempFile& temp, const std::string& to) override {
+    Win32MoveSteps steps(temp, to);
+    MoveInOrder(MoveOrder::Windows, steps);
   }
 
   void Remove(const std::string& path) noexcept override {

@@ -14,6 +14,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "patcher/layout.h"
+
 #include "cli/console_dialogs.h"
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
@@ -83,6 +85,18 @@ Bytes CleanWithAForeignTail() {
   return image;
 }
 
+/// What a run cut while growing the image leaves on a disk that does not
+/// zero what a file grows into: what it wrote inside the image, and past
+/// the clean image's end, up to `size`, old bytes of whatever the disk held
+/// there before.
+Bytes GrownOverOldBytes(std::size_t size) {
+  Bytes image = Patched();
+  image.resize(size);
+  const Bytes old = test::Pattern(size, 98);
+  std::copy(old.begin() + Clean().size(), old.end(), image.begin() + Clean().size());
+  return image;
+}
+
 struct Case {
   const char* name;
   std::optional<Bytes> backup;  ///< The .BAK before the run; none when absent.
@@ -114,6 +128,12 @@ std::vector<Case> Cases() {
       // the image before the run is not the clean one, so it is backed up.
       {"CleanBackupForeignByteInARecord", Clean(), PatchedWithAForeignByte(), false},
       {"CleanBackupForeignBytesAppended", Clean(), CleanWithAForeignTail(), false},
+      // Patched inside, old bytes past the clean image's end: a run cut
+      // while growing it, on FAT; up to where the records reach, and past.
+      {"CleanBackupGrownOverOldBytes", Clean(), GrownOverOldBytes(Patched().size()), true},
+      {"CleanBackupGrownOverOldBytesPartly", Clean(), GrownOverOldBytes(Clean().size() + 12288),
+       true},
+
       // Clean, but of another image than the one patched: not its backup.
       {"OtherCleanBackupPatchedImage", otherClean, Patched(), false},
   };
@@ -284,6 +304,33 @@ TEST(UnreadableBackup, ABackupWhoseReadsFailIsKeptAndTheRunWritesNothing) {
     EXPECT_EQ(files.Bytes("ff6.smc.BAK"), Clean());
     EXPECT_EQ(files.Bytes("ff6.smc"), Patched());
     EXPECT_TRUE(files.LeftoverTemporaries("ff6.smc.BAK").empty());
+  }
+}
+
+TEST(CleanBackupDecisionTest, OldBytesPastTheBackupsEndCountOnlyWithRecordsInsideAndWithinReach) {
+  Bytes cleanGrown = Clean();  // Nothing written inside, old bytes past the end.
+  const Bytes old = test::Pattern(Patched().size(), 98);
+  cleanGrown.insert(cleanGrown.end(), old.begin() + Clean().size(), old.end());
+  const struct {
+    const char* name;
+    Bytes image;
+    bool clean;
+  } cases[] = {
+      {"grown to the records' end", GrownOverOldBytes(Patched().size()), true},
+      {"grown by three pages", GrownOverOldBytes(Clean().size() + 12288), true},
+      {"grown past the records' end", GrownOverOldBytes(Patched().size() + 4096), false},
+      {"nothing written inside", cleanGrown, false},
+  };
+  const PatchSet set(BuiltinPatches(), BuiltinPatchKeys());
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
+    WriteAll(rom, c.image);
+    WriteAll(bak, Clean());
+    std::unique_ptr<File> image = RealFileSystem().OpenReadWrite(rom);
+    EXPECT_EQ(BackupIsUnpatchedOriginal(RealFileSystem(), *image, Layout::CopierHeader, bak, set),
+              c.clean)
+        << c.name;
   }
 }
 

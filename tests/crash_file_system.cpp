@@ -14,8 +14,29 @@ constexpr std::size_t kPage = PagedBytes::kPageSize;
 constexpr std::size_t kSectorsPerPage = PagedBytes::kPageSize / PagedBytes::kSectorSize;
 /// Mixes of the folders' names tried with the extremes, at most.
 constexpr std::size_t kNameMixes = 16;
+/// The allocation unit of many FAT disks: a grown file is often cut at one.
+constexpr std::size_t kCluster = 32 * 1024;
 
 using PagePtr = PagedBytes::PagePtr;
+
+/// The old bytes a page at `index` of a grown file may show: a deleted
+/// file's, different in every page, none of them zero.
+PagePtr MakeStalePage(std::size_t index) {
+  auto page = std::make_shared<PagedBytes::Page>();
+  std::uint64_t state = 0x9e3779b97f4a7c15u * (index + 1);
+  for (std::size_t i = 0; i < kPage; i += 8) {
+    state += 0x9e3779b97f4a7c15u;  // splitmix64.
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    z ^= z >> 31;
+    for (std::size_t b = 0; b < 8; ++b) {
+      const auto byte = static_cast<std::uint8_t>(z >> (8 * b));
+      (*page)[i + b] = byte != 0 ? byte : 0xA5;
+    }
+  }
+  return page;
+}
 
 }  // namespace
 
@@ -60,10 +81,27 @@ struct CrashFileSystem::Node {
   bool Unpushed() const { return !versions.empty() || seen.size() != durable.size(); }
 
 
-  /// What page `index` holds after a cut that lost what was written to it.
-  const PagePtr& Lost(std::size_t index) const {
-    return index < durable.PageCount() ? durable.PageAt(index) : PagedBytes::ZeroPage();
+  /// Old bytes found in page `index`, one the file grew into since its
+  /// push, made once a page.
+  mutable std::map<std::size_t, PagePtr> stalePages;
+
+  /// What page `index` holds after a cut that lost what was written to it:
+  /// its pushed bytes, or past the pushed size zeros or, when `stale`, the
+  /// old bytes of whatever the disk held there before.
+  const PagePtr& Lost(std::size_t index, bool stale = false) const {
+    if (index < durable.PageCount()) return durable.PageAt(index);
+    return stale ? StalePage(index) : PagedBytes::ZeroPage();
   }
+  const PagePtr& StalePage(std::size_t index) const {
+    PagePtr& page = stalePages[index];
+    if (!page) page = MakeStalePage(index);
+    return page;
+  }
+
+  /// Whether page `index` lies past the pushed size, where a lost page can
+  /// hold old bytes.
+  bool PastPushed(std::size_t index) const { return index >= durable.PageCount(); }
+  bool Grown() const { return seen.size() > durable.size(); }
 
   /// The sizes a cut may leave, smallest first.
   std::vector<std::uint64_t> Sizes() const {
@@ -99,8 +137,8 @@ struct CrashFileSystem::Node {
     return bytes;
   }
 
-  PagedBytes AllLost(std::uint64_t size) const {
-    return AfterCut(size, [&](std::size_t i, const auto&) { return Lost(i); });
+  PagedBytes AllLost(std::uint64_t size, bool stale = false) const {
+    return AfterCut(size, [&](std::size_t i, const auto&) { return Lost(i, stale); });
   }
   PagedBytes AllNewest(std::uint64_t size) const {
     return AfterCut(size, [&](std::size_t, const auto& written) { return written.back(); });
@@ -109,11 +147,12 @@ struct CrashFileSystem::Node {
   /// A page whose sectors each hold the version `choose(sector)` gives:
   /// 0 the lost one, n the n-th written.
   template <typename Choose>
-  PagePtr Torn(std::size_t index, const std::vector<PagePtr>& written, Choose choose) const {
+  PagePtr Torn(std::size_t index, const std::vector<PagePtr>& written, bool stale,
+               Choose choose) const {
     auto page = std::make_shared<PagedBytes::Page>();
     for (std::size_t s = 0; s < kSectorsPerPage; ++s) {
       const std::size_t version = choose(s);
-      const PagePtr& from = version == 0 ? Lost(index) : written[version - 1];
+      const PagePtr& from = version == 0 ? Lost(index, stale) : written[version - 1];
       std::memcpy(page->data() + s * PagedBytes::kSectorSize,
                   from->data() + s * PagedBytes::kSectorSize, PagedBytes::kSectorSize);
     }
@@ -130,10 +169,15 @@ struct CrashFileSystem::Node {
     // nearly kept files are drawn too.
     const double keep = std::uniform_real_distribution<double>(0, 1)(random);
     std::uniform_real_distribution<double> chance(0, 1);
+    // Lost pages past the pushed size: all zeros, all old bytes, or a mix.
+    const double stale = std::uniform_int_distribution<int>(0, 2)(random) / 2.0;
     return AfterCut(size, [&](std::size_t i, const std::vector<PagePtr>& written) -> PagePtr {
-      if (chance(random) >= keep) return Lost(i);
+      const bool old = chance(random) < stale;
+      if (chance(random) >= keep) return Lost(i, old);
       std::uniform_int_distribution<std::size_t> version(0, written.size());
-      if (chance(random) < 0.25) return Torn(i, written, [&](std::size_t) { return version(random); });
+      if (chance(random) < 0.25) {
+        return Torn(i, written, old, [&](std::size_t) { return version(random); });
+      }
       return written[std::uniform_int_distribution<std::size_t>(0, written.size() - 1)(random)];
     });
   }
@@ -320,9 +364,31 @@ void CrashFileSystem::Replace(const std::string& from, const std::string& to) {
 }
 
 void CrashFileSystem::MoveIntoPlace(TempFile& temp, const std::string& to) {
-  Replace(temp.path, to);
-  temp.file->CommitToDisk();
-  temp.file.reset();
+  // The system's own order of the steps, each step as this file system
+  // makes it.
+  class Steps : public MoveSteps {
+   public:
+    Steps(CrashFileSystem& files, TempFile& temp, const std::string& to)
+        : files_(files), temp_(temp), to_(to) {}
+    void Close() override { temp_.file.reset(); }
+    void Rename() override {
+      moved_ = files_.names_.count(temp_.path) ? files_.names_.at(temp_.path) : nullptr;
+      files_.Replace(temp_.path, to_);
+    }
+    void PushMoved() override {
+      files_.CountOperationOrCutPower();
+      files_.NameOperation("push to the disk", to_);
+      if (moved_) moved_->Pushed();
+      files_.NotifyOperationDone();
+    }
+
+   private:
+    CrashFileSystem& files_;
+    TempFile& temp_;
+    const std::string& to_;
+    std::shared_ptr<Node> moved_;
+  } steps(*this, temp, to);
+  MoveInOrder(moveOrder_, steps);
 }
 
 namespace {
@@ -502,6 +568,7 @@ std::vector<Disk> CrashFileSystem::StatesAfterCut(std::size_t sampled,
       [](const Node& n) { return n.AllNewest(n.seen.size()); },
       [](const Node& n) { return n.AllLost(n.seen.size()); },
       [](const Node& n) { return n.AllNewest(n.durable.size()); },
+      [](const Node& n) { return n.AllLost(n.seen.size(), true); },
   };
   for (const Names* names : {&none, &all}) {
     for (const ContentAfterCut& content : extremes) addOnce(StateOf(*names, content));
@@ -512,24 +579,76 @@ std::vector<Disk> CrashFileSystem::StatesAfterCut(std::size_t sampled,
     addOnce(StateOf(names, extremes[1]));
   }
 
+  // Each file alone lost, or alone kept: the image's writes lost while
+  // the backup's are kept, and the reverse.
+  const std::size_t unpushedFiles =
+      std::count_if(nodes.begin(), nodes.end(), [](const Node* n) { return n->Unpushed(); });
+  if (unpushedFiles > 1) {
+    for (const Node* alone : nodes) {
+      if (!alone->Unpushed()) continue;
+      for (const bool stale : {false, true}) {
+        addOnce(StateOf(all, [&](const Node& n) {
+          return &n == alone ? n.AllLost(n.seen.size(), stale) : n.AllNewest(n.seen.size());
+        }));
+        addOnce(StateOf(all, [&](const Node& n) {
+          return &n == alone ? n.AllNewest(n.seen.size()) : n.AllLost(n.seen.size(), stale);
+        }));
+      }
+    }
+  }
+
+  // A file grown since its push: the pages inside its pushed size lost and
+  // those past it kept, and the reverse, with old bytes in the lost pages
+  // past it, at its current size and at the sizes a cut short of it most
+  // likely leaves (the first page and the first 32 KiB cluster past the
+  // pushed size, where a size says least or says wrong).
+  for (const Node* grown : nodes) {
+    if (!grown->Grown()) continue;
+    const std::uint64_t pushed = grown->durable.size();
+    std::set<std::uint64_t> sizes{grown->seen.size()};
+    for (const std::uint64_t unit : {std::uint64_t{kPage}, std::uint64_t{kCluster}}) {
+      const std::uint64_t next = (pushed / unit + 1) * unit;
+      if (next < grown->seen.size()) sizes.insert(next);
+    }
+    for (const std::uint64_t size : sizes) {
+      for (const bool insideLost : {true, false}) {
+        addOnce(StateOf(all, [&](const Node& n) {
+          if (&n != grown) return n.AllNewest(n.seen.size());
+          return n.AfterCut(size, [&](std::size_t i, const auto& versions) {
+            return n.PastPushed(i) == insideLost ? versions.back() : n.Lost(i, true);
+          });
+        }));
+      }
+      addOnce(StateOf(all, [&](const Node& n) {
+        return &n == grown ? n.AllLost(size, true) : n.AllNewest(n.seen.size());
+      }));
+    }
+  }
+
   // Near the extremes: one page alone lost, or alone kept.
   std::size_t unpushedPages = 0;
   for (const Node* node : nodes) unpushedPages += node->versions.size();
   if (unpushedPages <= kNearExtremePages) {
     for (const Node* alone : nodes) {
       for (const auto& [page, written] : alone->versions) {
-        states.push_back(StateOf(all, [&](const Node& n) {
-          if (&n != alone) return n.AllNewest(n.seen.size());
-          return n.AfterCut(n.seen.size(), [&](std::size_t i, const auto& versions) {
-            return i == page ? n.Lost(i) : versions.back();
-          });
-        }));
-        states.push_back(StateOf(all, [&](const Node& n) {
-          if (&n != alone) return n.durable;
-          return n.AfterCut(n.SizeHolding(page), [&](std::size_t i, const auto& versions) {
-            return i == page ? versions.back() : n.Lost(i);
-          });
-        }));
+        for (const bool stale : {false, true}) {
+          if (stale && !alone->PastPushed(page)) continue;
+          states.push_back(StateOf(all, [&](const Node& n) {
+            if (&n != alone) return n.AllNewest(n.seen.size());
+            return n.AfterCut(n.seen.size(), [&](std::size_t i, const auto& versions) {
+              return i == page ? n.Lost(i, stale) : versions.back();
+            });
+          }));
+        }
+        for (const bool stale : {false, true}) {
+          if (stale && !alone->Grown()) continue;
+          states.push_back(StateOf(all, [&](const Node& n) {
+            if (&n != alone) return n.durable;
+            return n.AfterCut(n.SizeHolding(page), [&](std::size_t i, const auto& versions) {
+              return i == page ? versions.back() : n.Lost(i, stale);
+            });
+          }));
+        }
       }
     }
   }

@@ -6,8 +6,9 @@
 //     of its 512-byte sectors holding any version of its own;
 //   - a file grown since it was pushed may be found at any size from the
 //     one last pushed to its current one, at a page boundary or where a
-//     write ended; a lost page within that size reads as zeros where the
-//     file had no bytes before;
+//     write ended; a lost page past the size pushed reads as zeros, or as
+//     old bytes: whatever the disk held there before (FAT, exFAT past its
+//     valid data, ext4 mounted data=writeback);
 //   - a name made, moved or removed is kept only once its folder is
 //     flushed; each folder keeps its unflushed names in the order they were
 //     made (any first few of them), whatever another folder keeps;
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/move_order.h"
 #include "tests/paged_bytes.h"
 #include "tests/test_util.h"
 
@@ -73,11 +75,16 @@ class CrashFileSystem : public FileSystem {
   /// Disk states a cut now could leave. When no file has data not yet
   /// pushed, only names can differ, and every state is given. Otherwise:
   /// the extremes (names none or all kept, each with every file at its
-  /// pushed or its current size and every unpushed page lost or at its
-  /// newest, and every other mix of the folders' names with nothing or
-  /// everything kept); when at most kNearExtremePages pages are unpushed,
-  /// each page alone lost and each alone kept; and `sampled` states drawn
-  /// from `random`.
+  /// pushed or its current size and every unpushed page lost (past the
+  /// pushed size as zeros, and as old bytes) or at its newest, and every
+  /// other mix of the folders' names with nothing or everything kept);
+  /// where more than one file has unpushed data, each file alone lost and
+  /// alone kept; for a file grown since its push, the pages inside the
+  /// pushed size lost and those past it kept, the reverse, and all lost,
+  /// at its current size, the first page boundary and the first 32 KiB
+  /// boundary past the pushed size; when at most kNearExtremePages pages
+  /// are unpushed, each page alone lost and each alone kept; and `sampled`
+  /// states drawn from `random`.
   std::vector<Disk> StatesAfterCut(std::size_t sampled, std::mt19937_64& random) const;
   /// The state a cut now leaves when it loses everything not yet flushed.
   Disk StateKeepingNothingUnflushed() const;
@@ -96,9 +103,11 @@ class CrashFileSystem : public FileSystem {
   std::unique_ptr<Folder> OpenFolderOf(const std::string& path) override;
   TempFile CreateTemporaryBeside(const std::string& beside, std::uint32_t permissions) override;
   void Replace(const std::string& from, const std::string& to) override;
-  /// The move, then the moved file pushed to the disk through its handle,
-  /// as the POSIX layer makes it; two operations of the count.
+  /// The move and the moved file's push, in the order the system's layer
+  /// makes them (MoveInOrder() with the order SetMoveOrder() gave, POSIX's
+  /// by default); two operations of the count.
   void MoveIntoPlace(TempFile& temp, const std::string& to) override;
+  void SetMoveOrder(MoveOrder order) { moveOrder_ = order; }
   /// Flushes the folder of `path`: the names made, moved or removed there
   /// so far are on the disk, one operation of the count.
   void SyncFolderOf(const std::string& path);
@@ -158,6 +167,7 @@ class CrashFileSystem : public FileSystem {
   bool tracksCuts_;
   bool cut_ = false;
   int temporaries_ = 0;
+  MoveOrder moveOrder_ = MoveOrder::Posix;
   std::function<void()> observer_;
   struct {
     const char* what = "nothing";

@@ -18,29 +18,109 @@ std::vector<Disk> ManyStates(const CrashFileSystem& files) {
 
 Bytes Filled(std::size_t size, std::uint8_t value) { return Bytes(size, value); }
 
-TEST(CrashFileSystemTest, AGrownFileIsFoundAtAnySizeFromItsPushedOneWithLostPagesZero) {
+TEST(CrashFileSystemTest, AGrownFileIsFoundAtAnySizeFromItsPushedOneWithLostPagesZeroOrOld) {
   CrashFileSystem files(DiskOf({{"a", Filled(1000, 1)}}));
   std::unique_ptr<File> file = files.OpenReadWrite("a");
   file->WriteAt(1000, Filled(9000, 2));   // Grows into a third page, ends at 10000.
   file->WriteAt(10000, Filled(100, 3));   // Ends at 10100.
 
   std::set<std::size_t> sizes;
-  bool lostPageReadsZero = false;
+  bool lostPageReadsZero = false, lostPageReadsOld = false;
   for (const Disk& disk : ManyStates(files)) {
     const Bytes bytes = disk.at("a").ToBytes();
     sizes.insert(bytes.size());
     ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + 1000, Filled(1000, 1).begin()));
-    for (std::size_t at = 1000; at < bytes.size(); ++at) {
-      ASSERT_TRUE(bytes[at] == 0 || bytes[at] == (at < 10000 ? 2 : 3)) << at;
+    // The page that held the pushed bytes keeps its zeros past them; each
+    // sector of the pages the file grew into holds written bytes, zeros,
+    // or old bytes that are neither.
+    for (std::size_t at = 1000; at < std::min<std::size_t>(bytes.size(), 4096); ++at) {
+      ASSERT_TRUE(bytes[at] == 0 || bytes[at] == 2) << at;
     }
-    if (bytes.size() == 10100 && bytes[5000] == 0) lostPageReadsZero = true;
+    for (std::size_t sector = 4096; sector < bytes.size(); sector += 512) {
+      const auto begin = bytes.begin() + sector;
+      const auto end = bytes.begin() + std::min<std::size_t>(bytes.size(), sector + 512);
+      // A version of the sector: 2 up to 10000, then 3 or (before the
+      // second write) 0.
+      bool written = true;
+      for (auto at = begin; at != end; ++at) {
+        const std::size_t offset = static_cast<std::size_t>(at - bytes.begin());
+        written &= offset < 10000 ? *at == 2 : *at == 3 || *at == 0;
+      }
+      const bool zero = std::all_of(begin, end, [](std::uint8_t b) { return b == 0; });
+      const bool old = !written && std::none_of(begin, end, [](std::uint8_t b) { return b == 0; });
+      ASSERT_TRUE(written || zero || old) << sector;
+      if (bytes.size() == 10100 && sector == 4096) {
+        lostPageReadsZero |= zero;
+        lostPageReadsOld |= old;
+      }
+    }
   }
   // The pushed size, the page boundaries between, where each write ended.
   EXPECT_EQ(sizes, (std::set<std::size_t>{1000, 4096, 8192, 10000, 10100}));
   EXPECT_TRUE(lostPageReadsZero);
+  EXPECT_TRUE(lostPageReadsOld);
 
   file->CommitToDisk();
   for (const Disk& disk : ManyStates(files)) ASSERT_EQ(disk.at("a").size(), 10100u);
+}
+
+/// Which of a grown file's pages a state kept: 'k' kept, 'z' lost as zeros,
+/// 'o' lost as old bytes, 'd' its pushed bytes; and its size.
+std::string PagesOf(const PagedBytes& file, std::uint8_t written) {
+  const Bytes bytes = file.ToBytes();
+  std::string pages;
+  for (std::size_t page = 0; page < bytes.size(); page += 4096) {
+    const auto begin = bytes.begin() + page;
+    const auto end = bytes.begin() + std::min<std::size_t>(bytes.size(), page + 4096);
+    auto all = [&](std::uint8_t value) {
+      return std::all_of(begin, end, [&](std::uint8_t b) { return b == value; });
+    };
+    pages += all(written) ? 'k' : all(0) ? 'z' : all(1) ? 'd' : 'o';
+  }
+  return pages + " " + std::to_string(bytes.size());
+}
+
+TEST(CrashFileSystemTest, AGrownFileIsCutInsideAndPastItsPushedSizeWithoutDrawing) {
+  // Pushed at two pages; then both rewritten and the file grown past the
+  // first 32 KiB.
+  CrashFileSystem files(DiskOf({{"a", Filled(8192, 1)}}));
+  std::unique_ptr<File> file = files.OpenReadWrite("a");
+  file->WriteAt(0, Filled(40960, 9));
+
+  std::mt19937_64 random(7);
+  std::set<std::string> states;
+  for (const Disk& disk : files.StatesAfterCut(0, random)) states.insert(PagesOf(disk.at("a"), 9));
+  const std::string kept = "kkkkkkkkkk 40960";
+  for (const std::string& state : {
+           // Inside lost, past kept, and the reverse, at the current size.
+           std::string("ddkkkkkkkk 40960"), std::string("kkoooooooo 40960"),
+           // At the first page past the pushed size, and the first 32 KiB.
+           std::string("ddk 12288"), std::string("kko 12288"), std::string("ddkkkkkk 32768"),
+           std::string("kkoooooo 32768"),
+           // Everything lost, as old bytes, at each of those sizes.
+           std::string("ddoooooooo 40960"), std::string("ddo 12288"), std::string("ddoooooo 32768"),
+           // and as zeros, the extreme.
+           std::string("ddzzzzzzzz 40960"), kept}) {
+    EXPECT_TRUE(states.count(state)) << state << " among " << ::testing::PrintToString(states);
+  }
+}
+
+TEST(CrashFileSystemTest, EachFileIsLostAloneAndKeptAloneWithoutDrawing) {
+  CrashFileSystem files(DiskOf({{"a", Filled(4096, 1)}, {"b", Filled(4096, 1)}}));
+  std::unique_ptr<File> a = files.OpenReadWrite("a"), b = files.OpenReadWrite("b");
+  for (std::size_t page = 0; page < 20; ++page) {  // Too many pages for each alone.
+    a->WriteAt(page * 4096, Filled(4096, 7));
+    b->WriteAt(page * 4096, Filled(4096, 8));
+  }
+  std::mt19937_64 random(7);
+  std::set<std::pair<std::string, std::string>> states;
+  for (const Disk& disk : files.StatesAfterCut(0, random)) {
+    states.insert({PagesOf(disk.at("a"), 7).substr(0, 3), PagesOf(disk.at("b"), 8).substr(0, 3)});
+  }
+  EXPECT_TRUE(states.count({"dzz", "kkk"})) << "a lost, b kept";
+  EXPECT_TRUE(states.count({"kkk", "dzz"})) << "a kept, b lost";
+  EXPECT_TRUE(states.count({"doo", "kkk"})) << "a lost to old bytes, b kept";
+  EXPECT_TRUE(states.count({"kkk", "doo"})) << "a kept, b lost to old bytes";
 }
 
 TEST(CrashFileSystemTest, APageWrittenOftenHoldsAnyVersionOrIsTornAtSectors) {
@@ -109,6 +189,38 @@ TEST(CrashFileSystemTest, AMovedNameHoldsTheFileOnlyOnceTheFileIsPushedAfterTheM
     EXPECT_EQ(files.StateKeepingNothingUnflushed().at("x").ToBytes(),
               pushedAfter ? data : Bytes())
         << pushedAfter;
+  }
+}
+
+TEST(CrashFileSystemTest, TheSystemsMoveOrdersEachPutTheMovedFileWhole) {
+  const Bytes data = Filled(5000, 7);
+  const struct {
+    MoveOrder order;
+    std::vector<std::string> operations;  ///< After the copy's push.
+  } orders[] = {
+      {MoveOrder::Posix, {"move to x", "push to the disk x", "flush the folder of x"}},
+      {MoveOrder::Windows, {"move to x", "push to the disk x", "flush the folder of x"}},
+  };
+  for (const auto& [order, expected] : orders) {
+    CrashFileSystem files(DiskOf({{"x", Filled(100, 1)}}));
+    files.SetMoveOrder(order);
+    std::vector<std::string> operations;
+    bool closedAtMove = false;
+    TempFile temp = files.CreateTemporaryBeside("x", 0644);
+    temp.file->Write(data);
+    temp.file->CommitToDisk();
+    files.SetObserver([&] {
+      std::string what = files.LastOperation();
+      operations.push_back(what);
+      if (what.starts_with("move")) closedAtMove = temp.file == nullptr;
+    });
+    files.MoveIntoPlace(temp, "x");
+    files.SyncFolderOf("x");
+    EXPECT_EQ(operations, expected) << static_cast<int>(order);
+    EXPECT_EQ(closedAtMove, order == MoveOrder::Windows) << "the Windows move closes the copy first";
+    EXPECT_EQ(temp.file, nullptr);
+    EXPECT_EQ(files.StateKeepingNothingUnflushed().at("x").ToBytes(), data)
+        << static_cast<int>(order);
   }
 }
 

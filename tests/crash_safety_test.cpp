@@ -55,6 +55,30 @@ std::size_t CheckEvery() {
 constexpr std::size_t kSampledPerCut = 1;
 constexpr std::size_t kSampledAtMessage = 16;
 
+/// How much a kind checks when every cut is: at least so many cuts and
+/// disk states, within kProofMargin, so that a change that lets a run go
+/// around the crash file system, or checks fewer states, fails.
+struct Proof {
+  const char* kind;
+  std::size_t cuts, states;
+};
+constexpr double kProofMargin = 0.98;
+/// A thinned run checks about 1/N of the cuts; where the N-th operations
+/// fall varies the states, so half of that is asserted.
+constexpr double kThinnedProofMargin = 0.5;
+
+const Proof kProofs[] = {
+#include "tests/crash_safety_counts.inc"
+};
+
+/// The counts recorded for the kind named `name`, or none.
+std::optional<Proof> ProofOf(const std::string& name) {
+  for (const Proof& proof : kProofs) {
+    if (name == proof.kind) return proof;
+  }
+  return std::nullopt;
+}
+
 /// Answers the question as told; calls `onSuccess` when success is shown.
 class CrashDialogs : public RunDialogs {
  public:
@@ -94,13 +118,15 @@ struct RunKind {
   Mode mode;
   ImageKind image;
   Keep keep;
+  /// The order of the steps that move a copy into place: POSIX's, or Windows'.
+  MoveOrder moves = MoveOrder::Posix;
 };
 
 std::string Name(const RunKind& kind) {
   const char* images[] = {"Headered", "Headerless", "EquipGrown"};
   const char* keeps[] = {"NoBackup", "Backup", "BackupOverEarlier", "Output", "OutputOverEarlier"};
   return std::string(kind.mode.name) + "_" + images[static_cast<int>(kind.image)] + "_" +
-         keeps[static_cast<int>(kind.keep)];
+         keeps[static_cast<int>(kind.keep)] + (kind.moves == MoveOrder::Windows ? "_WindowsMoves" : "");
 }
 
 void PrintTo(const RunKind& kind, std::ostream* os) {
@@ -120,10 +146,61 @@ TAnswer AnswerFor(const RunKind& kind) {
                                                                           : TAnswer::No;
 }
 
+/// The patches a run of `kind` applies, in order, told from its mode
+/// alone: the fixes checked, or MAIN and with "All available fixes" ALL.
+std::vector<std::string> KeysOf(const Mode& mode) {
+  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
+  std::vector<std::string> keys;
+  if (mode.specific) {
+    for (std::size_t i = 0; i < 5; ++i) {
+      if (mode.fixes[i]) keys.push_back(hints[i]);
+    }
+  } else {
+    keys.push_back("main");
+    if (mode.all) keys.push_back("all");
+  }
+  return keys;
+}
+
+/// `image` with the IPS patches `keys` written `shift` bytes from their
+/// offsets, read by a reader of their own: the file says "PATCH", then
+/// records of a 3-byte offset and a 2-byte size, the size's bytes or, for
+/// size 0, a 2-byte count and a byte to repeat, up to "EOF"; a file grows
+/// with zeros to where a record writes.
+Bytes PatchedByHand(Bytes image, const std::vector<std::string>& keys, std::int64_t shift) {
+  for (const std::string& key : keys) {
+    const Bytes patch = BuiltinPatches().Load(key);
+    auto number = [&](std::size_t at, std::size_t width) {
+      std::size_t value = 0;
+      for (std::size_t i = 0; i < width; ++i) value = value << 8 | patch.at(at + i);
+      return value;
+    };
+    EXPECT_EQ(Bytes(patch.begin(), patch.begin() + 5), Bytes({'P', 'A', 'T', 'C', 'H'})) << key;
+    std::size_t at = 5;
+    while (Bytes(patch.begin() + at, patch.begin() + at + 3) != Bytes({'E', 'O', 'F'})) {
+      const auto offset = static_cast<std::size_t>(static_cast<std::int64_t>(number(at, 3)) + shift);
+      std::size_t size = number(at + 3, 2);
+      at += 5;
+      Bytes bytes;
+      if (size == 0) {
+        bytes.assign(number(at, 2), patch.at(at + 2));
+        at += 3;
+      } else {
+        bytes.assign(patch.begin() + at, patch.begin() + at + size);
+        at += size;
+      }
+      if (image.size() < offset + bytes.size()) image.resize(offset + bytes.size(), 0);
+      std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+    }
+  }
+  return image;
+}
+
 /// Runs `state` on `disk` to its end; the file system holds the outcome.
 std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& state,
-                                          TAnswer answer) {
+                                          TAnswer answer, MoveOrder moves = MoveOrder::Posix) {
   auto files = std::make_unique<CrashFileSystem>(disk, SIZE_MAX, false);
+  files->SetMoveOrder(moves);
   CrashDialogs dialogs(answer);
   EXPECT_EQ(RunPatch(state, dialogs, *files, BuiltinPatches()), TRunResult::Patched)
       << dialogs.last;
@@ -170,10 +247,14 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     if (kind_.keep == Keep::OutputOverEarlier) files[kOutput] = test::Pattern(50000, 6);
     before_ = test::DiskOf(files);
     original_ = before_.at(kRom);
-    std::unique_ptr<CrashFileSystem> whole = RunWhole(before_, state_, answer_);
+    std::unique_ptr<CrashFileSystem> whole = RunWhole(before_, state_, answer_, kind_.moves);
     result_ = *whole->CurrentContent(ResultName());
     grownSize_ = result_.size();
     ASSERT_NE(result_, original_) << "the run must change something";
+    // What every state must come to, read from the patches by hand.
+    const std::int64_t shift = kind_.image == ImageKind::Headered ? 0 : -512;
+    ASSERT_TRUE(result_.ToBytes() == PatchedByHand(original_.ToBytes(), KeysOf(kind_.mode), shift))
+        << "the uninterrupted run differs from the patches read by hand";
     CrashFileSystem untouched(before_);
     layout_ = DecideLayout(*untouched.OpenShared(kRom), Set());
   }
@@ -210,6 +291,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     if (AlreadyRunAgain(used, hash)) return;
     ++reruns_;
     CrashFileSystem again(disk, SIZE_MAX, false);
+    again.SetMoveOrder(kind_.moves);
     CrashDialogs dialogs(answer_);
     // The set read once: the cut runs read it as every run does.
     const TRunResult outcome = RunPatch(state_, dialogs, again, Set());
@@ -409,6 +491,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   /// gives how many operations that was.
   std::size_t RunWithEveryCut(std::mt19937_64& random) {
     CrashFileSystem files(before_);
+    files.SetMoveOrder(kind_.moves);
     CrashDialogs dialogs(answer_);
     bool messageShown = false;
     files.SetObserver([&] {
@@ -431,6 +514,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   /// seen from outside would.
   void RunCut(std::size_t cutAfter, std::mt19937_64& random) {
     CrashFileSystem files(before_, cutAfter);
+    files.SetMoveOrder(kind_.moves);
     CrashDialogs dialogs(answer_);
     EXPECT_THROW(RunPatch(state_, dialogs, files, BuiltinPatches()), PowerCut);
     EXPECT_EQ(dialogs.last, "") << "a message after the power went";
@@ -470,8 +554,18 @@ TEST_P(CrashSafetyTest, EveryCutLeavesTheOldFilesOrOnesARunAgainCompletes) {
   }
   std::cout << Name(kind_) << ": " << operations << " operations, " << cuts_ << " cuts, "
             << checked_ << " disk states checked, " << reruns_ << " of them run again"
-            << (CheckEvery() > 1 ? " (a cut after every " + std::to_string(CheckEvery()) + ")" : "")
+            << (CheckEvery() > 1 ? " (thinned: a cut after every " + std::to_string(CheckEvery()) +
+                                       "th operation, QUILLANE_CRASH_EVERY)"
+                                 : "")
             << "\n";
+  const std::optional<Proof> proof = ProofOf(Name(kind_));
+  ASSERT_TRUE(proof) << "no counts recorded for " << Name(kind_) << " in crash_safety_counts.inc";
+  const double scale =
+      CheckEvery() > 1 ? kThinnedProofMargin / static_cast<double>(CheckEvery()) : kProofMargin;
+  EXPECT_GE(static_cast<double>(cuts_), static_cast<double>(proof->cuts) * scale)
+      << "fewer cuts checked than recorded (" << proof->cuts << ")";
+  EXPECT_GE(static_cast<double>(checked_), static_cast<double>(proof->states) * scale)
+      << "fewer disk states checked than recorded (" << proof->states << ")";
   std::string report;
   for (const auto& [kind, fault] : faults_) {
     report += "\n  " + std::to_string(fault.count) + " states: " + kind;
@@ -493,6 +587,12 @@ std::vector<RunKind> AllKinds() {
       for (Keep keep : {Keep::Nothing, Keep::Backup, Keep::BackupOverEarlier, Keep::Output,
                         Keep::OutputOverEarlier}) {
         kinds.push_back({mode, image, keep});
+        // Windows' order of a move's steps, where a run moves a copy: the
+        // moves are the same in every mode, so the quickest one.
+        if (keep != Keep::Nothing && image != ImageKind::EquipGrown &&
+            std::string(mode.name) == "EquipOnly") {
+          kinds.push_back({mode, image, keep, MoveOrder::Windows});
+        }
       }
     }
   }

@@ -85,6 +85,22 @@ std::size_t RecordsOf(const Mode& mode) {
   return count;
 }
 
+/// How many records the run of `mode` writes before its first that
+/// reaches past `size` at `layout`: what a run has on the disk, pushed,
+/// when it starts to grow the file.
+std::size_t RecordsBeforeGrowth(const Mode& mode, Layout layout, std::size_t size) {
+  std::size_t count = 0;
+  for (const std::string& key : PatchKeys(StateOf(mode))) {
+    for (const IpsRecord& r : Builtin().Patch(key).records) {
+      const std::int64_t end = static_cast<std::int64_t>(r.offset) + OffsetShift(layout) +
+                               (r.isRun ? r.count : r.size);
+      if (end > static_cast<std::int64_t>(size)) return count;
+      ++count;
+    }
+  }
+  return count;
+}
+
 /// The sizes a cut can leave between `from` and `to`: a sample of the 4 KiB
 /// page boundaries (every one where the file grows little), every bank
 /// boundary and every bank boundary and a header, and the two ends.
@@ -98,6 +114,19 @@ std::vector<std::size_t> SizesBetween(std::size_t from, std::size_t to) {
     }
   }
   return sizes;
+}
+
+/// `written` grown to `result`'s size, each byte past `before`'s end that
+/// `written` holds as zero (no record put anything there yet, or none
+/// does) holding an old byte instead, as a disk that does not zero what a
+/// file grows into may leave it.
+Bytes WithOldBytes(Bytes written, const Bytes& before, const Bytes& result) {
+  written.resize(result.size(), 0);
+  const Bytes old = test::Pattern(result.size(), 77);
+  for (std::size_t at = before.size(); at < written.size(); ++at) {
+    if (written[at] == 0) written[at] = old[at] != 0 ? old[at] : 0x5A;
+  }
+  return written;
 }
 
 struct Start {
@@ -135,12 +164,24 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
   const Bytes result = RunOn(before, mode);
 
   // What a cut can leave: the whole result, records written up to a point,
-  // or nothing of what was written but the file's growth, each at any size.
+  // or nothing of what was written but the file's growth, each at any size;
+  // and the same with old bytes in the growth (what the disk held there
+  // before), where the file grew. (A run pushes what it wrote inside the
+  // image before it grows it, so old bytes come only after those records:
+  // the layout is never left to a size cut short and bytes past it that
+  // are neither the image's nor zeros.)
+  const Bytes partly = PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4);
   const std::pair<const char*, Bytes> written[] = {
       {"whole run", result},
-      {"three quarters of the records",
-       PartlyWritten(before, mode, start.layout, RecordsOf(mode) * 3 / 4)},
-      {"only the growth", Bytes(result.size(), 0)}};
+      {"three quarters of the records", partly},
+      {"only the growth", Bytes(result.size(), 0)},
+      {"the whole run, old bytes where the growth has no record", WithOldBytes(result, before, result)},
+      {"three quarters of the records, old bytes in the rest of the growth",
+       WithOldBytes(partly, before, result)},
+      {"the records before the first past the end, old bytes past it",
+       WithOldBytes(PartlyWritten(before, mode, start.layout,
+                                  RecordsBeforeGrowth(mode, start.layout, before.size())),
+                    before, result)}};
   int states = 0, misleading = 0;
   for (const auto& [what, after] : written) {
     const bool growthOnly = &after == &written[2].second;

@@ -17,7 +17,9 @@ namespace quillane {
 namespace {
 
 void ApplyAll(TPatcher& patcher, const TRunState& state) {
-  for (const std::string& key : PatchKeys(state)) patcher.ApplyPatch(key);
+  const std::vector<std::string> keys = PatchKeys(state);
+  for (const std::string& key : keys) patcher.ApplyPatch(key);
+  patcher.WriteGrowthGaps(keys);
 }
 
 /// Backs the open image up to RomName + ".BAK", unless that file already
