@@ -132,15 +132,30 @@ class Win32File : public File {
 /// Opens an existing disk file, sharing it as `share` says, or throws
 /// "Cannot open file <path>: <reason>", the system's reason. Folders fail to
 /// open as files; devices such as NUL, and pipes, are refused here.
-std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWORD share) {
-  const std::string cannot = "Cannot open file " + path + ": ";
-  if (path.empty()) throw Exception(cannot + ErrorText(ERROR_FILE_NOT_FOUND));
+/// Opens an existing disk file: INVALID_HANDLE_VALUE, the system's error
+/// left for GetLastError, when it can't, ERROR_BAD_FILE_TYPE for what is
+/// not a disk file (a device, a pipe).
+HANDLE OpenExisting(const std::string& path, DWORD access, DWORD share) {
+  if (path.empty()) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE handle = ::CreateFileW(LongPathOf(path).c_str(), access, share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw Exception(cannot + ErrorText(::GetLastError()));
-  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+  if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) != FILE_TYPE_DISK) {
     ::CloseHandle(handle);
-    throw Exception(cannot + "not a regular file");
+    ::SetLastError(ERROR_BAD_FILE_TYPE);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+std::unique_ptr<File> OpenWithSharing(const std::string& path, DWORD access, DWORD share) {
+  HANDLE handle = OpenExisting(path, access, share);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    throw Exception("Cannot open file " + path + ": " +
+                    (error == ERROR_BAD_FILE_TYPE ? "not a regular file" : ErrorText(error)));
   }
   return std::make_unique<Win32File>(handle, path);
 }
@@ -284,7 +299,7 @@ class Win32FileSystem : public FileSystem {
       handle = OpenExisting(path, GENERIC_READ, FILE_SHARE_READ);
       if (handle != INVALID_HANDLE_VALUE) return DWORD{ERROR_SUCCESS};
       const DWORD error = ::GetLastError();
-      return error != ERROR_SUCCESS ? error : DWORD{ERROR_FILE_NOT_FOUND};  // Not a disk file.
+      return error != ERROR_SUCCESS ? error : DWORD{ERROR_FILE_NOT_FOUND};
     };
     DWORD error = open();
     for (int retry = 0; error != 0 && IsBriefHold(error) && retry < kHoldRetries; ++retry) {

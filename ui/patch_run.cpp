@@ -1,6 +1,7 @@
 #include "ui/patch_run.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "patcher/backup.h"
@@ -16,9 +17,16 @@
 namespace quillane {
 namespace {
 
-void ApplyAll(TPatcher& patcher, const TRunState& state) {
+/// Applies the mode's patches in order, then writes the stretches the
+/// growth makes that no record writes; `beforeEach` is called before each
+/// patch (a copy being made gives itself up there on an interrupt).
+void ApplyAll(TPatcher& patcher, const TRunState& state,
+              const std::function<void()>& beforeEach = [] {}) {
   const std::vector<std::string> keys = PatchKeys(state);
-  for (const std::string& key : keys) patcher.ApplyPatch(key);
+  for (const std::string& key : keys) {
+    beforeEach();
+    patcher.ApplyPatch(key);
+  }
   patcher.WriteGrowthGaps(keys);
 }
 
@@ -132,10 +140,7 @@ void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
     TemporaryCopy copy(files, *source, target, source->Permissions(), OnInterrupt::Cancel);
     {
       TPatcher patcher(copy.Open(), target, set, OffsetShift(layout));
-      for (const std::string& key : PatchKeys(state)) {
-        copy.CancelIfInterrupted();
-        patcher.ApplyPatch(key);
-      }
+      ApplyAll(patcher, state, [&] { copy.CancelIfInterrupted(); });
       patcher.CommitToDisk();
     }
     copy.MoveTo(target);
