@@ -177,3 +177,34 @@ export { pathToFileURL, copyFileSync };
 /// The message of a run whose result was offered as a download.
 export const offeredText = (name) =>
   `The patched image was offered as a download named ${name}; the file chosen stays as it was.`;
+
+/// The message showing now: its caption, text and buttons.
+export async function openMessage(page) {
+  const dialog = page.locator('dialog[open]');
+  await dialog.waitFor();
+  return {
+    dialog,
+    caption: await dialog.locator('.title-bar').textContent(),
+    text: await dialog.locator('.message-text').textContent(),
+    buttons: await dialog.locator('button').allTextContents(),
+  };
+}
+
+export async function noMessage(page) {
+  await page.locator('dialog[open]').waitFor({ state: 'detached' });
+}
+
+/// Chooses a file through the page's "Find ROM..." picker and waits until
+/// the page has taken it: the path box names it and the page is no longer
+/// busy with it, and, unless `reported` is false (a name or a file the
+/// report shows otherwise), the report names it too (the path box names
+/// ff6.smc before any file is chosen).
+export async function chooseByPicker(page, name, bytes, { reported = true } = {}) {
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#btnFind');
+  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
+  await page.waitForFunction(({ name, reported }) =>
+    document.getElementById('txbRomName').value === name &&
+    (!reported || document.getElementById('report-lines').textContent.includes(name)) &&
+    !document.getElementById('window').hasAttribute('aria-busy'), { name, reported });
+}

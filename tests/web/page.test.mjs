@@ -5,8 +5,9 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, truncateSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, cliPatch, downloads, launch, makeImage, offeredText, openPage, pagePath, pathToFileURL,
-         privateFile, putPrivateFile, root, scratch, servePage } from './browser.mjs';
+import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, offeredText, openMessage,
+         openPage, pagePath, pathToFileURL, privateFile, putPrivateFile, root, scratch,
+         servePage } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -26,33 +27,7 @@ after(async () => {
   await server?.stop();
 });
 
-/// The message showing now: its caption, text and buttons.
-async function openMessage(page) {
-  const dialog = page.locator('dialog[open]');
-  await dialog.waitFor();
-  return {
-    dialog,
-    caption: await dialog.locator('.title-bar').textContent(),
-    text: await dialog.locator('.message-text').textContent(),
-    buttons: await dialog.locator('button').allTextContents(),
-  };
-}
-
-async function noMessage(page) {
-  await page.locator('dialog[open]').waitFor({ state: 'detached' });
-}
-
 const focused = (page) => page.evaluate(() => document.activeElement?.dataset.control ?? null);
-
-async function chooseByPicker(page, name, bytes) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#btnFind');
-  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  // The report names the file once the page has taken it (the path box names ff6.smc before),
-  // and the page is no longer busy with it.
-  await page.waitForFunction((name) => document.getElementById('report-lines').textContent.includes(name) &&
-    !document.getElementById('window').hasAttribute('aria-busy'), name);
-}
 
 async function dropFiles(page, files, text = '') {
   await page.evaluate(({ files, text }) => {

@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, cliPatch, downloads, launch, makeImage, openPage, pagePath, pathToFileURL,
-         privateFile, putPrivateFile, scratch, servePage } from './browser.mjs';
+import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, openMessage, openPage,
+         pagePath, pathToFileURL, privateFile, putPrivateFile, scratch, servePage } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -30,17 +30,6 @@ after(async () => {
   await server?.stop();
 });
 
-async function openMessage(page) {
-  const dialog = page.locator('dialog[open]');
-  await dialog.waitFor();
-  return { dialog, caption: await dialog.locator('.title-bar').textContent(),
-           text: await dialog.locator('.message-text').textContent() };
-}
-
-async function noMessage(page) {
-  await page.locator('dialog[open]').waitFor({ state: 'detached' });
-}
-
 /// Drops one file on what `selector` finds (the open dialog's backdrop
 /// gives its drops to the dialog, and they bubble up to the page).
 async function dropOn(page, selector, name, bytes) {
@@ -55,14 +44,6 @@ async function dropOn(page, selector, name, bytes) {
   }, { selector, name, base64: Buffer.from(bytes).toString('base64') });
   // Whatever the page does with it begins within a few turns of its loop.
   await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
-}
-
-async function chooseByPicker(page, name, bytes) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#btnFind');
-  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction((name) => document.getElementById('txbRomName').value === name &&
-    !document.getElementById('window').hasAttribute('aria-busy'), name);
 }
 
 /// The page on the server, its open picker giving `name` of the private
@@ -246,7 +227,7 @@ describe('text that can\'t mislead', () => {
   const rlo = 'ff6\u202Egpj.smc';  // Would show as "ff6cms.jpg".
   test('a name holding a right-to-left override reorders neither itself nor the text around it', async () => {
     const { page, context } = await openPage(browser, pageUrl);
-    await chooseByPicker(page, rlo, images.first);
+    await chooseByPicker(page, rlo, images.first, { reported: false });
     assert.equal(await page.textContent('#report-lines'), cliCheck(images.first, rlo).stdout, 'the same text');
     assert.deepEqual(await outOfOrder(page, '#report-lines'), []);
     assert.match(await page.locator('#report-lines .bidi-control').evaluate((mark) => getComputedStyle(mark, '::before').content),
@@ -259,7 +240,7 @@ describe('text that can\'t mislead', () => {
     await page.keyboard.press('Enter');
 
     const small = Buffer.alloc(1000, 7);
-    await chooseByPicker(page, `small${rlo}`, small);
+    await chooseByPicker(page, `small${rlo}`, small, { reported: false });
     await page.click('#btnPatch');
     const failed = await openMessage(page);
     assert.equal(failed.caption, 'Error');
