@@ -252,7 +252,10 @@ TEST_F(CliCrashTest, TheCopyOfARunStillWritingIsLeftToIt) {
   const std::string cli = Quoted(QUILLANE_CLI_PATH) + " --all --output out.smc ff6.smc";
   const std::string command =
       "cd " + Quoted(dir.path().string()) +
-      " && { strace -o /dev/null -e inject=write:delay_enter=3000000:when=20 " + cli +
+      // LeakSanitizer, in the sanitizer build, can't run under strace.
+      " && { ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -o /dev/null"
+      " -e inject=write:delay_enter=3000000:when=20 " +
+      cli +
       " > .first 2>&1 < /dev/null & first=$!; }"
       " && tries=0 && until ls out.smc.tmp-quillane-* > /dev/null 2>&1 || [ $tries -gt 200 ];"
       " do sleep 0.05; tries=$((tries + 1)); done"
