@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "patchset/patchset.h"
+#include "platform/path_spelling.h"
 
 namespace quillane::cli {
 namespace {
@@ -137,11 +137,6 @@ void CheckCombinations(const Options& options, bool modeGiven) {
   }
 }
 
-/// True when two spellings of FILE name one place ("o.smc", "./o.smc").
-bool SamePlace(const std::string& a, const std::string& b) {
-  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
-}
-
 /// The options as the C library reads them: the program's name first, and
 /// writable strings, which getopt_long may reorder.
 class Argv {
@@ -245,7 +240,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
           if (std::string_view(optarg) == "-") {
             throw UsageError("option '--output' takes a file, not '-' (./- names a file called -)");
           }
-          if (!options.output.empty() && !SamePlace(options.output, optarg)) {
+          if (!options.output.empty() && !SameSpelling(options.output, optarg)) {
             throw UsageError("option '--output' is given two different files");
           }
           options.output = optarg;

@@ -1,6 +1,5 @@
 #include "ui/patch_run.h"
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -12,6 +11,7 @@
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
+#include "platform/path_spelling.h"
 #include "ui/window_design.h"
 
 namespace quillane {
@@ -169,9 +169,7 @@ namespace {
 /// True when `a` and `b` name one file: spelt alike once "." and ".." are
 /// taken out, or, when it exists, the same file by its identity.
 bool SameFileOrName(FileSystem& files, const std::string& a, const std::string& b) {
-  return std::filesystem::path(a).lexically_normal() ==
-             std::filesystem::path(b).lexically_normal() ||
-         files.SameFile(a, b);
+  return SameSpelling(a, b) || files.SameFile(a, b);
 }
 
 }  // namespace
