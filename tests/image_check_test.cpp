@@ -141,6 +141,7 @@ TEST_F(ImageCheckTest, InStepsItHashesABlockAtATimeAndEndsWithTheSameDigests) {
   }
 }
 
+#ifndef _WIN32  // On Windows the check's shared open lets no one shrink the file meanwhile.
 TEST_F(ImageCheckTest, InStepsAFileThatShrinksBetweenStepsIsAReadError) {
   WriteAll(rom, test::Pattern(std::size_t{20} << 20, 3));
   ImageCheck check(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {});
@@ -154,6 +155,7 @@ TEST_F(ImageCheckTest, InStepsAFileThatShrinksBetweenStepsIsAReadError) {
     EXPECT_STREQ(error.what(), "Stream read error");
   }
 }
+#endif
 
 TEST_F(ImageCheckTest, AWholeRunShowsEveryPatchApplied) {
   Apply({"main", "all"});
