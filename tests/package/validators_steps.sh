@@ -25,9 +25,10 @@ mkdir "$tmp/messages"
   cd "$tmp/messages" || exit
   "$build/tools/make_image" headered.smc
   "$build/tools/make_image" --headerless headerless.smc
+  "$build/tools/make_image" clean.smc # --no-fixes over all fixes would be refused
   "$build/quillane-cli" --all --no-backup headered.smc | sed 's/^headered\.smc /ROM /'
   "$build/quillane-cli" --all --backup headerless.smc | sed 's/^headerless\.smc /ROM /'
-  "$build/quillane-cli" --no-fixes --output out.smc headered.smc | sed 's/^out\.smc /FILE /'
+  "$build/quillane-cli" --no-fixes --output out.smc clean.smc | sed 's/^out\.smc /FILE /'
   "$build/quillane-cli" --all --no-backup missing.smc || true
 ) >"$tmp/printed" 2>&1
 [[ "$(wc -l <"$tmp/printed")" == 5 ]] || fail "the patch runs printed: $(cat "$tmp/printed")"
