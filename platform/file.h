@@ -12,8 +12,6 @@
 
 namespace quillane {
 
-/// An open file, closed when destroyed. Every read and write names its
-/// place in the file, except the appending Write of a fresh copy.
 /// Bytes of a file held for reading: mapped by the system, or read into memory.
 class HeldBytes {
  public:
@@ -21,6 +19,8 @@ class HeldBytes {
   virtual std::span<const std::uint8_t> Bytes() const = 0;
 };
 
+/// An open file, closed when destroyed. Every read and write names its
+/// place in the file, except the appending Write of a fresh copy.
 class File {
  public:
   virtual ~File() = default;

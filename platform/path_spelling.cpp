@@ -48,7 +48,7 @@ std::string PlainSpelling(std::string_view path) {
     if (n > 0) plain += '/';
     plain += names[n];
   }
-  if (plain.empty()) plain = ".";
+  if (plain.empty()) plain.push_back('.');
   return plain;
 }
 

@@ -163,13 +163,12 @@ TMainForm::TMainForm(RunServices services)
   SetUpWindow();
   ofdRomFile = std::make_unique<TOpenDialog>(*this, design::kOpenDialog);
   FPresenter.Build();
-  FindControls();
   // The focus is there when the window is first shown, and the control's
   // enter handler runs then.
   if (const std::string_view first = FPresenter.FirstFocus(); !first.empty()) {
     Named(first).setFocus(Qt::TabFocusReason);
   }
-  PlaceFrameAsDesigned(*grpSpecific);
+  PlaceFrameAsDesigned(dynamic_cast<QGroupBox&>(Named("grpSpecific")));
 }
 
 TMainForm::~TMainForm() = default;
@@ -189,23 +188,6 @@ void TMainForm::SetUpWindow() {
   setPalette(colours);
   setAutoFillBackground(true);
   setAcceptDrops(true);
-}
-
-void TMainForm::FindControls() {
-  chbCyan = &dynamic_cast<QCheckBox&>(Named("chbCyan"));
-  grpSpecific = &dynamic_cast<QGroupBox&>(Named("grpSpecific"));
-  rdbAll = &dynamic_cast<QRadioButton&>(Named("rdbAll"));
-  rdbSpecific = &dynamic_cast<QRadioButton&>(Named("rdbSpecific"));
-  txbRomName = &dynamic_cast<QLineEdit&>(Named("txbRomName"));
-  btnFind = &dynamic_cast<QPushButton&>(Named("btnFind"));
-  btnPatch = &dynamic_cast<QPushButton&>(Named("btnPatch"));
-  btnAbout = &dynamic_cast<QPushButton&>(Named("btnAbout"));
-  rdbNoFixes = &dynamic_cast<QRadioButton&>(Named("rdbNoFixes"));
-  chbEquip = &dynamic_cast<QCheckBox&>(Named("chbEquip"));
-  chbEvade = &dynamic_cast<QCheckBox&>(Named("chbEvade"));
-  chbRipple = &dynamic_cast<QCheckBox&>(Named("chbRipple"));
-  chbVanish = &dynamic_cast<QCheckBox&>(Named("chbVanish"));
-  btnHelp = &dynamic_cast<QPushButton&>(Named("btnHelp"));
 }
 
 QWidget& TMainForm::Named(std::string_view name) const {

@@ -6,15 +6,10 @@
 
 #include "ui/main_presenter.h"
 
-class QCheckBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 
 namespace quillane::qt {
 
@@ -52,21 +47,8 @@ class TMainForm : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  // The controls, in the order the design declares them.
-  QCheckBox* chbCyan = nullptr;
-  QGroupBox* grpSpecific = nullptr;
-  QRadioButton* rdbAll = nullptr;
-  QRadioButton* rdbSpecific = nullptr;
-  QLineEdit* txbRomName = nullptr;
-  QPushButton* btnFind = nullptr;
-  QPushButton* btnPatch = nullptr;
-  QPushButton* btnAbout = nullptr;
-  QRadioButton* rdbNoFixes = nullptr;
-  QCheckBox* chbEquip = nullptr;
-  QCheckBox* chbEvade = nullptr;
-  QCheckBox* chbRipple = nullptr;
-  QCheckBox* chbVanish = nullptr;
-  QPushButton* btnHelp = nullptr;
+  // The controls are found by their design names (objectName); only the
+  // open-file dialog, which is no widget of the window, is held here.
   std::unique_ptr<TOpenDialog> ofdRomFile;
 
  private:
@@ -75,8 +57,6 @@ class TMainForm : public QWidget {
 
   /// Caption, frame, place, size and colours of the window itself.
   void SetUpWindow();
-  /// Points the control fields at the widgets made from the design.
-  void FindControls();
   /// The control made from the design's row `name`. Throws Exception when there is none.
   QWidget& Named(std::string_view name) const;
 
