@@ -41,7 +41,7 @@
 #include "bench/floor.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace {
 

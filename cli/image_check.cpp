@@ -9,7 +9,7 @@
 #include "patcher/file_format.h"
 #include "patcher/leftovers.h"
 #include "patchset/patchset.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::cli {
 

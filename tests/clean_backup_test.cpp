@@ -20,7 +20,7 @@
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {

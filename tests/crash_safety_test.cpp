@@ -25,7 +25,7 @@
 #include "patcher/written_bytes.h"
 #include "patchset/patchset.h"
 #include "tests/crash_file_system.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {

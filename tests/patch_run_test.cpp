@@ -1,4 +1,4 @@
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

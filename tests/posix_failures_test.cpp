@@ -14,7 +14,7 @@
 
 #include "patcher/patcher.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {

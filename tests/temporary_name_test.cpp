@@ -11,7 +11,7 @@
 #include "cli/console_dialogs.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {

@@ -13,7 +13,7 @@
 #include "patcher/patch_source.h"
 #include "platform/error.h"
 #include "platform/file.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 #include "ui/window_design.h"
 
 namespace quillane::window {

@@ -31,7 +31,7 @@
 #include "platform/standard_streams.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {

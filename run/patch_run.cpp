@@ -1,4 +1,4 @@
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 #include <functional>
 #include <memory>
@@ -12,7 +12,6 @@
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "platform/path_spelling.h"
-#include "ui/window_design.h"
 
 namespace quillane {
 namespace {
@@ -43,12 +42,12 @@ void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dial
   BackupFile(files, image, backup);
 }
 
-/// The name a patch goes by in messages: the fixes' boxes' captions.
+/// The name a patch goes by in messages; a fix's is its box's caption.
 std::string PatchName(const std::string& key) {
   if (key == "main") return "the translation";
   if (key == "all") return "all the fixes";
-  for (const design::Control& control : design::kControls) {
-    if (control.hint == key) return "the " + std::string(control.caption);
+  for (std::size_t n = 0; n < kFixKeys.size(); ++n) {
+    if (kFixKeys[n] == key) return "the " + std::string(kFixNames[n]);
   }
   return "the patch " + key;
 }

@@ -1,4 +1,5 @@
-// The patch run behind the "Patch!" button, shared by every front end.
+// The patch run behind the "Patch!" button, shared by every front end: each
+// hands it what to do and the dialogs that show how it went.
 #pragma once
 
 #include <cstdint>
