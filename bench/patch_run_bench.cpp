@@ -41,7 +41,7 @@
 #include "bench/floor.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 extern char** environ;
 
@@ -109,37 +109,17 @@ Sample InProcess(const std::function<void()>& run) {
   return sample;
 }
 
-/// Answers the backup question as it was told to and keeps the last
-/// message, as a front end shows them.
-class BenchDialogs : public quillane::RunDialogs {
- public:
-  explicit BenchDialogs(bool backup) : backup_(backup) {}
-  void ShowInformation(const std::string& text) override { shown_ = text; }
-  quillane::TAnswer Confirm(const std::string&) override {
-    return backup_ ? quillane::TAnswer::Yes : quillane::TAnswer::No;
-  }
-  void ShowError(const std::string& text) override { shown_ = text; }
-  const std::string& Shown() const { return shown_; }
-
- private:
-  bool backup_;
-  std::string shown_;
-};
-
-/// The state of the window of a run with "All available fixes" on `rom`.
-quillane::TRunState AllFixes(const std::string& rom) {
-  quillane::TRunState state;
-  state.RomName = rom;
-  state.AllChecked = true;
-  return state;
+/// The run "All available fixes" asks for on `rom`.
+quillane::TRunRequest AllFixes(const std::string& rom) {
+  return {rom, {"main", "all"}, {}, {}};
 }
 
 /// The patch run as the front ends call it: RunPatch on the real files
 /// with the built-in patches.
 void PatchRun(const std::string& rom, bool backup) {
-  BenchDialogs dialogs(backup);
+  quillane::test::ScriptedDialogs dialogs(backup ? quillane::TAnswer::Yes : quillane::TAnswer::No);
   if (quillane::RunPatch(AllFixes(rom), dialogs) != quillane::TRunResult::Patched) {
-    Fail("The patch run failed: " + dialogs.Shown());
+    Fail("The patch run failed: " + dialogs.last);
   }
 }
 
@@ -282,7 +262,7 @@ void CheckFloor(const Workspace& space) {
   }
   space.Reset();
   quillane::test::RecordingFileSystem files;
-  BenchDialogs dialogs(false);
+  quillane::test::ScriptedDialogs dialogs(quillane::TAnswer::No);
   quillane::RunPatch(AllFixes(space.Target()), dialogs, files, quillane::BuiltinPatches());
   space.Reset();
   const std::size_t floorWrites = quillane::bench::FloorRun(space.Target().c_str(), false).writes;

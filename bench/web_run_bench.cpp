@@ -15,18 +15,8 @@
 
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
-#include "ui/patch_run.h"
-
-namespace {
-
-class SilentDialogs : public quillane::RunDialogs {
- public:
-  void ShowInformation(const std::string&) override {}
-  quillane::TAnswer Confirm(const std::string&) override { return quillane::TAnswer::No; }
-  void ShowError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-};
-
-}  // namespace
+#include "run/patch_run.h"
+#include "tests/test_util.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -36,10 +26,8 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   const std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), {});
   const int repeats = argc > 2 ? std::stoi(argv[2]) : 15;
-  quillane::TRunState state;
-  state.RomName = "ff6.smc";
-  state.AllChecked = true;
-  SilentDialogs dialogs;
+  const quillane::TRunRequest state{"ff6.smc", {"main", "all"}, {}, {}};
+  quillane::test::ScriptedDialogs dialogs(quillane::TAnswer::No);
   std::vector<double> times;
   std::size_t patchedSize = 0;
   for (int i = 0; i < repeats; ++i) {
@@ -48,6 +36,7 @@ int main(int argc, char** argv) {
     files.Put(state.RomName, image);
     if (quillane::RunPatch(state, dialogs, files, quillane::BuiltinPatches()) !=
         quillane::TRunResult::Patched) {
+      std::fprintf(stderr, "%s\n", dialogs.last.c_str());
       return 1;
     }
     const std::vector<std::uint8_t> patched = files.Bytes(state.RomName);

@@ -37,11 +37,14 @@ void ErrorLine(std::ostream& err, const std::string& text) {
 }
 
 void ConsoleDialogs::ShowInformation(const std::string& text) {
-  if (text == kRomMissingText) return ErrorLine(err_, text);
   out_ << text << std::endl;
 }
 
 void ConsoleDialogs::ShowError(const std::string& text) {
+  ErrorLine(err_, text);
+}
+
+void ConsoleDialogs::ShowRomMissing(const std::string& text) {
   ErrorLine(err_, text);
 }
 
@@ -64,10 +67,6 @@ void ConsoleDialogs::NoteLeftoversRemoved(const std::vector<std::string>& paths)
 }
 
 TAnswer ConsoleDialogs::Confirm(const std::string& question) {
-  return answer_ ? *answer_ : Ask(question);
-}
-
-TAnswer ConsoleDialogs::Ask(const std::string& question) {
   for (;;) {
     err_ << question << kAnswerChoices << std::flush;
     std::string line;

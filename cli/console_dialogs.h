@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "patchset/known_images.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::cli {
 
@@ -29,27 +29,25 @@ void ErrorLine(std::ostream& err, const std::string& text);
 
 /// Information goes to `out`, errors to `err`, each as one line, and so
 /// does the question, asked on the terminal (standard error) and answered
-/// at `in` unless an answer was given. A missing ROM, which the window
-/// shows as information, is the error the run ends with here. Before an
-/// image none of `known` names is patched, a note says so on `err`.
+/// at `in`. A missing ROM, which the window shows as information, is the
+/// error the run ends with here (ShowRomMissing). Before an image none of
+/// `known` names is patched, a note says so on `err`.
 class ConsoleDialogs : public RunDialogs {
  public:
-  ConsoleDialogs(std::optional<TAnswer> answer, std::istream& in, std::ostream& out,
-                 std::ostream& err, std::vector<KnownImage> known = {})
-      : answer_(answer), in_(in), out_(out), err_(err), known_(std::move(known)) {}
+  ConsoleDialogs(std::istream& in, std::ostream& out, std::ostream& err,
+                 std::vector<KnownImage> known = {})
+      : in_(in), out_(out), err_(err), known_(std::move(known)) {}
 
   void ShowInformation(const std::string& text) override;
   TAnswer Confirm(const std::string& question) override;
   void ShowError(const std::string& text) override;
+  void ShowRomMissing(const std::string& text) override;
   void ExamineImage(const TImageRead& image) override;
   void NoteHeaderless() override;
   void NoteBackupKept(const std::string& backupPath) override;
   void NoteLeftoversRemoved(const std::vector<std::string>& paths) override;
 
  private:
-  TAnswer Ask(const std::string& question);
-
-  std::optional<TAnswer> answer_;
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "patchset/known_images.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::cli {
 

@@ -31,14 +31,8 @@ std::optional<quillane::cli::Options> ReadOptions(const std::vector<std::string>
         !StandardInputIsTerminal()) {
       throw cli::UsageError("--backup or --no-backup is needed when input is not a terminal");
     }
-    if (!options.output.empty()) {
-      // The run refuses it too; here it is told as the usage error it is.
-      try {
-        CheckOutputIsAnotherFile(cli::RunStateFor(options), RealFileSystem());
-      } catch (const Exception& error) {
-        throw cli::UsageError(error.what());
-      }
-    }
+    // The run refuses it too; here it is told as the usage error it is.
+    cli::CheckOutputOption(options, RealFileSystem());
     return options;
   } catch (const cli::UsageError& error) {
     cli::ErrorLine(std::cerr, error.what());
@@ -58,8 +52,8 @@ int Check(const std::string& rom, std::ostream& out) {
 
 int Patch(const quillane::cli::Options& options, std::ostream& out) {
   using namespace quillane;
-  cli::ConsoleDialogs dialogs(options.backup, std::cin, out, std::cerr, BuiltinKnownImages());
-  const TRunResult result = RunPatch(cli::RunStateFor(options), dialogs);
+  cli::ConsoleDialogs dialogs(std::cin, out, std::cerr, BuiltinKnownImages());
+  const TRunResult result = RunPatch(cli::RequestFor(options), dialogs);
   return result == TRunResult::Patched ? kExitPatched : kExitNotPatched;
 }
 

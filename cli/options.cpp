@@ -274,18 +274,31 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return options;
 }
 
-TRunState RunStateFor(const Options& options) {
-  TRunState state;
-  state.RomName = options.rom;
-  state.OutputName = options.output;
-  state.AllChecked = options.mode == Mode::All;
-  state.SpecificChecked = options.mode == Mode::Specific;
-  for (std::string_view key : kFixKeys) {
-    const bool checked =
-        std::find(options.fixes.begin(), options.fixes.end(), key) != options.fixes.end();
-    state.Fixes.push_back({checked, std::string(key)});
+TRunRequest RequestFor(const Options& options) {
+  TRunRequest request;
+  request.RomName = options.rom;
+  request.OutputName = options.output;
+  request.Backup = options.backup;
+  if (options.mode != Mode::Specific) request.Keys.push_back("main");
+  if (options.mode == Mode::All) request.Keys.push_back("all");
+  if (options.mode == Mode::Specific) {
+    // In the patch set's order, whatever the order given.
+    for (std::string_view key : kFixKeys) {
+      if (std::find(options.fixes.begin(), options.fixes.end(), key) != options.fixes.end()) {
+        request.Keys.emplace_back(key);
+      }
+    }
   }
-  return state;
+  return request;
+}
+
+void CheckOutputOption(const Options& options, FileSystem& files) {
+  if (options.output.empty()) return;
+  try {
+    quillane::CheckOutputIsAnotherFile(RequestFor(options), files);
+  } catch (const Exception& error) {
+    throw UsageError(error.what());
+  }
 }
 
 }  // namespace quillane::cli

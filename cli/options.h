@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "ui/patch_run.h"
+#include "platform/file.h"
+#include "run/patch_run.h"
 
 namespace quillane::cli {
 
@@ -60,8 +61,12 @@ std::string HelpText();
 /// output).
 Options ParseOptions(const std::vector<std::string>& args);
 
-/// The window state the options stand for: one fix box per fix of the
-/// patch set, checked as the options say.
-TRunState RunStateFor(const Options& options);
+/// The run the options ask for: the mode's keys (the fixes in the patch
+/// set's order), the output, and the backup answer if one was given.
+TRunRequest RequestFor(const Options& options);
+
+/// Refuses, as a usage error told before anything is touched, an --output
+/// that names ROM or its backup: the run's own CheckOutputIsAnotherFile.
+void CheckOutputOption(const Options& options, FileSystem& files);
 
 }  // namespace quillane::cli

@@ -13,16 +13,13 @@ namespace {
 
 constexpr std::size_t kCompareBlock = 64 * 1024;
 
-/// True when every patch of the set reads "not applied" in `file` at its own layout.
-bool NoPatchStands(File& file, const PatchSet& set) {
+/// True when no patch of the set stands in `file` at its own layout.
+bool IsBeforeAnyPatch(File& file, const PatchSet& set) {
   const std::uint64_t size = file.Size();
   const std::unique_ptr<HeldBytes> held = ReadPatchReach(file);
   const std::span<const std::uint8_t> content = held->Bytes();
   const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(content, size, set)));
-  for (const PatchStatus& status : PatchStatuses(content, written)) {
-    if (status.Whole() || status.standingNonZero > 0) return false;
-  }
-  return true;
+  return NoPatchStands(PatchStatuses(content, written));
 }
 
 /// The first index from `from` on, before `to`, where `a` and `b` differ;
@@ -78,7 +75,7 @@ bool BackupIsUnpatchedOriginal(FileSystem& files, File& image, Layout layout,
   // One that can't be opened or read may be the only clean copy: the run
   // ends with the reason rather than replace it.
   std::unique_ptr<File> backup = files.OpenToRead(backupPath);
-  if (backup->Size() < kMinImageSize || !NoPatchStands(*backup, set)) return false;
+  if (backup->Size() < kMinImageSize || !IsBeforeAnyPatch(*backup, set)) return false;
   return ChangedOnlyByPatches(image, *backup, set.Written(OffsetShift(layout)));
 }
 

@@ -1,10 +1,17 @@
 #include "patcher/patch_status.h"
 
+#include <algorithm>
+
 namespace quillane {
+
+bool NoPatchStands(std::span<const PatchStatus> statuses) {
+  return std::none_of(statuses.begin(), statuses.end(),
+                      [](const PatchStatus& status) { return status.Stands(); });
+}
 
 std::string StatusText(const PatchStatus& status) {
   if (status.Whole()) return "applied";
-  if (status.standingNonZero == 0) return "not applied";
+  if (!status.Stands()) return "not applied";
   return "partly applied (" + std::to_string(status.standing) + " of " +
          std::to_string(status.records) + " records)";
 }

@@ -26,7 +26,14 @@ struct PatchStatus {
 
   /// Every record stands (a patch without records stands whole).
   bool Whole() const { return standing == records; }
+  /// The patch stands in the image, wholly or in part: every record, or
+  /// one that writes a byte other than zero.
+  bool Stands() const { return Whole() || standingNonZero > 0; }
 };
+
+/// True when no patch of `statuses` stands in the image, wholly or in
+/// part: an image before any patch.
+bool NoPatchStands(std::span<const PatchStatus> statuses);
 
 /// "applied" when every record stands; "not applied" when no record that
 /// writes a byte other than zero does; otherwise "partly applied (N of M

@@ -23,6 +23,11 @@ inline constexpr std::array<std::string_view, 7> kPatchNames = {
 inline constexpr std::array<std::string_view, 5> kFixKeys = {"cayenne", "equip", "evade",
                                                              "ripple", "vanish"};
 
+/// What the fixes of kFixKeys are called, in the same order: the captions of
+/// the window's boxes, and the names the run's messages give them.
+inline constexpr std::array<std::string_view, 5> kFixNames = {
+    "Cayenne (Cyan) fix", "Equip fix", "Evasion fix", "Ripple fix", "Vanish fix"};
+
 /// The patch keys in the order a run applies them: main, all, then the
 /// five fixes in the order of the window's boxes.
 const std::vector<std::string>& BuiltinPatchKeys();

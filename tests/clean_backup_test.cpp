@@ -20,7 +20,7 @@
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -41,8 +41,9 @@ Bytes PatchedWholly(const Bytes& image) {
   WriteAll(path, image);
   std::istringstream in;
   std::ostringstream out, err;
-  cli::ConsoleDialogs dialogs(TAnswer::No, in, out, err);
-  EXPECT_EQ(RunPatch({path, false, true, {}, {}}, dialogs), TRunResult::Patched) << err.str();
+  cli::ConsoleDialogs dialogs(in, out, err);
+  EXPECT_EQ(RunPatch(test::AllFixesRun(path, TAnswer::No), dialogs), TRunResult::Patched)
+      << err.str();
   return ReadAll(path);
 }
 
@@ -150,8 +151,9 @@ TEST_P(CleanBackupTest, KeepsOnlyACleanBackupOfThisImage) {
 
   std::istringstream in;
   std::ostringstream out, err;
-  cli::ConsoleDialogs dialogs(TAnswer::Yes, in, out, err);
-  ASSERT_EQ(RunPatch({rom, false, true, {}, {}}, dialogs), TRunResult::Patched) << err.str();
+  cli::ConsoleDialogs dialogs(in, out, err);
+  ASSERT_EQ(RunPatch(test::AllFixesRun(rom, TAnswer::Yes), dialogs), TRunResult::Patched)
+      << err.str();
 
   EXPECT_EQ(ReadAll(bak), c.kept ? *c.backup : c.image);
   EXPECT_EQ(ReadAll(rom), Patched());
@@ -174,8 +176,9 @@ struct UnreadableOutcome {
 UnreadableOutcome RunWithBackup(const std::string& rom, FileSystem& files) {
   std::istringstream in;
   std::ostringstream out, err;
-  cli::ConsoleDialogs dialogs(TAnswer::Yes, in, out, err);
-  const TRunResult result = RunPatch({rom, false, true, {}, {}}, dialogs, files, BuiltinPatches());
+  cli::ConsoleDialogs dialogs(in, out, err);
+  const TRunResult result =
+      RunPatch(test::AllFixesRun(rom, TAnswer::Yes), dialogs, files, BuiltinPatches());
   return {result, out.str(), err.str()};
 }
 

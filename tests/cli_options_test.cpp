@@ -5,6 +5,7 @@
 #include "cli/console_dialogs.h"
 #include "cli/options.h"
 #include "patchset/patchset.h"
+#include "platform/memory_files.h"
 #include "ui/window_design.h"
 
 namespace quillane::cli {
@@ -27,9 +28,7 @@ TEST(CliOptions, EachModeGivesTheKeysOfTheWindowsMode) {
        {"cayenne", "equip", "evade", "ripple", "vanish"}},
   };
   for (const KeysCase& c : cases) {
-    TRunState state = RunStateFor(ParseOptions(c.args));
-    EXPECT_EQ(PatchKeys(state), c.keys) << ::testing::PrintToString(c.args);
-    EXPECT_EQ(state.Fixes.size(), 5u);
+    EXPECT_EQ(RequestFor(ParseOptions(c.args)).Keys, c.keys) << ::testing::PrintToString(c.args);
   }
 }
 
@@ -39,9 +38,8 @@ TEST(CliOptions, TheFixesAreThePatchSetsAndTheWindowHasABoxForEach) {
     if (control.parent == "grpSpecific") hints.emplace_back(control.hint);
   }
   EXPECT_EQ(hints, std::vector<std::string>(kFixKeys.begin(), kFixKeys.end()));
-  std::vector<std::string> boxes;
-  for (const TFixBox& box : RunStateFor(ParseOptions({})).Fixes) boxes.push_back(box.Hint);
-  EXPECT_EQ(boxes, hints);
+  // Every fix given, the keys are the boxes' in their order.
+  EXPECT_EQ(RequestFor(ParseOptions({"--fixes=vanish,ripple,evade,equip,cayenne"})).Keys, hints);
 }
 
 TEST(CliOptions, ReadsOptionsAsGnuToolsDo) {
@@ -58,8 +56,7 @@ TEST(CliOptions, ReadsOptionsAsGnuToolsDo) {
       {{"x.smc", "--no-fixes"}, {"main"}},
   };
   for (const KeysCase& c : cases) {
-    EXPECT_EQ(PatchKeys(RunStateFor(ParseOptions(c.args))), c.keys)
-        << ::testing::PrintToString(c.args);
+    EXPECT_EQ(RequestFor(ParseOptions(c.args)).Keys, c.keys) << ::testing::PrintToString(c.args);
   }
   EXPECT_EQ(ParseOptions({"--f=equip", "--no-b"}).backup, TAnswer::No);
   EXPECT_EQ(ParseOptions({"x.smc", "--no-fixes"}).rom, "x.smc");
@@ -140,13 +137,17 @@ TEST(CliOptions, TheRomDefaultsToFf6SmcAndIsKeptExactly) {
   EXPECT_EQ(ParseOptions({}).rom, "ff6.smc");
   EXPECT_EQ(ParseOptions({"--no-backup", " My Rom.smc "}).rom, " My Rom.smc ");
   EXPECT_EQ(ParseOptions({"--", "--all"}).rom, "--all");
-  EXPECT_EQ(RunStateFor(ParseOptions({"x.sfc"})).RomName, "x.sfc");
+  EXPECT_EQ(RequestFor(ParseOptions({"x.sfc"})).RomName, "x.sfc");
 }
 
 TEST(CliOptions, BackupAnswers) {
   EXPECT_EQ(ParseOptions({"--backup"}).backup, TAnswer::Yes);
   EXPECT_EQ(ParseOptions({"--no-backup"}).backup, TAnswer::No);
   EXPECT_FALSE(ParseOptions({}).backup.has_value());
+  // The run is handed the answer given, and asks only without one.
+  EXPECT_EQ(RequestFor(ParseOptions({"--backup"})).Backup, TAnswer::Yes);
+  EXPECT_EQ(RequestFor(ParseOptions({"--no-backup"})).Backup, TAnswer::No);
+  EXPECT_FALSE(RequestFor(ParseOptions({})).Backup.has_value());
 }
 
 TEST(CliOptions, RejectsWhatItCannotCarryOut) {
@@ -169,9 +170,9 @@ TEST(CliOptions, CheckAndOutput) {
 
   const Options output = ParseOptions({"--fixes", "equip", "--output", "out.smc"});
   EXPECT_EQ(output.output, "out.smc");
-  EXPECT_EQ(RunStateFor(output).OutputName, "out.smc");
+  EXPECT_EQ(RequestFor(output).OutputName, "out.smc");
   EXPECT_EQ(ParseOptions({"--output=out.smc"}).output, "out.smc");
-  EXPECT_EQ(RunStateFor(ParseOptions({})).OutputName, "");
+  EXPECT_EQ(RequestFor(ParseOptions({})).OutputName, "");
 }
 
 TEST(CliOptions, CheckAndOutputRefuseWhatMakesNoSenseBesideThem) {
@@ -190,15 +191,35 @@ TEST(CliOptions, CheckAndOutputRefuseWhatMakesNoSenseBesideThem) {
   }
 }
 
+// The run's own rule, told as a usage error before anything is touched.
+TEST(CliOptions, AnOutputThatIsRomOrItsBackupIsAUsageError) {
+  MemoryFileSystem files;
+  files.Put("ff6.smc", {1, 2, 3});
+  const std::string another = "; write the patched copy to another file";
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--output=./ff6.smc"}, "./ff6.smc is ff6.smc itself" + another},
+      {{"--output=ff6.smc.BAK"}, "ff6.smc.BAK is ff6.smc's backup" + another},
+  };
+  for (const auto& [args, message] : refused) {
+    try {
+      CheckOutputOption(ParseOptions(args), files);
+      ADD_FAILURE() << "no usage error for " << ::testing::PrintToString(args);
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.what(), message);
+    }
+  }
+  EXPECT_NO_THROW(CheckOutputOption(ParseOptions({"--output=out.smc"}), files));
+  EXPECT_NO_THROW(CheckOutputOption(ParseOptions({}), files));  // No output, nothing to refuse.
+}
+
 TEST(ConsoleDialogs, PrintsEachMessageOnOneLineOfItsStream) {
   std::istringstream in;
   std::ostringstream out, err;
-  ConsoleDialogs dialogs(TAnswer::No, in, out, err);
-  EXPECT_EQ(dialogs.Confirm("Do you want to save a backup?"), TAnswer::No);
+  ConsoleDialogs dialogs(in, out, err);
   dialogs.NoteHeaderless();
   dialogs.ShowInformation("ff6.smc patched succesfully");
   dialogs.ShowError("Patch unsuccessful: Cannot open file ff6.smc");
-  dialogs.ShowInformation("Rom file does not exist!");  // The error a run ends with.
+  dialogs.ShowRomMissing("Rom file does not exist!");  // The error a run ends with.
   EXPECT_EQ(out.str(), "No copier header: patched 512 bytes lower.\nff6.smc patched succesfully\n");
   EXPECT_EQ(err.str(),
             "quillane-cli: Patch unsuccessful: Cannot open file ff6.smc\n"
@@ -231,7 +252,7 @@ TEST(ConsoleDialogs, AsksUntilItGetsAnAnswer) {
   for (const auto& c : cases) {
     std::istringstream in(c.typed);
     std::ostringstream out, err;
-    ConsoleDialogs dialogs(std::nullopt, in, out, err);
+    ConsoleDialogs dialogs(in, out, err);
     EXPECT_EQ(dialogs.Confirm("Do you want to save a backup?"), c.answer) << c.typed;
     EXPECT_EQ(err.str(), c.err) << c.typed;
     EXPECT_EQ(out.str(), "");

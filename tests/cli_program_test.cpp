@@ -20,7 +20,7 @@
 #include <map>
 
 #include "cli/console_dialogs.h"
-#include "cli/image_check.h"
+#include "run/image_report.h"
 #include "cli/options.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
@@ -493,10 +493,10 @@ TEST_F(CliProgramTest, CheckReadsAnImageLargerThan4GiBInBoundedMemory) {
   EXPECT_EQ(check.out.substr(0, check.out.find("image: ")),
             "file: ff6.smc\nsize: 4296015872 bytes\nformat: ROM image\nlayout: no copier header\n"
             "crc32: " +
-                cli::Crc32Text(expected.crc32) +
+                Crc32Text(expected.crc32) +
                 "\n"
                 "sha1: " +
-                cli::Sha1Text(expected.sha1) + "\n");
+                Sha1Text(expected.sha1) + "\n");
 }
 
 TEST_F(CliProgramTest, OutputPatchesACopyAndLeavesTheRomUntouched) {

@@ -24,8 +24,9 @@
 #include "patcher/patch_status.h"
 #include "patcher/written_bytes.h"
 #include "patchset/patchset.h"
+#include "run/patch_run.h"
 #include "tests/crash_file_system.h"
-#include "ui/patch_run.h"
+#include "tests/test_util.h"
 
 namespace quillane {
 namespace {
@@ -79,24 +80,6 @@ std::optional<Proof> ProofOf(const std::string& name) {
   return std::nullopt;
 }
 
-/// Answers the question as told; calls `onSuccess` when success is shown.
-class CrashDialogs : public RunDialogs {
- public:
-  explicit CrashDialogs(TAnswer answer) : answer_(answer) {}
-  void ShowInformation(const std::string& text) override {
-    last = text;
-    if (text.ends_with(kPatchedSuffix) && onSuccess) onSuccess();
-  }
-  TAnswer Confirm(const std::string&) override { return answer_; }
-  void ShowError(const std::string& text) override { last = "error: " + text; }
-
-  std::string last;
-  std::function<void()> onSuccess;
-
- private:
-  TAnswer answer_;
-};
-
 enum class Keep { Nothing, Backup, BackupOverEarlier, Output, OutputOverEarlier };
 
 struct Mode {
@@ -133,14 +116,6 @@ void PrintTo(const RunKind& kind, std::ostream* os) {
   *os << Name(kind);
 }
 
-TRunState StateFor(const RunKind& kind) {
-  TRunState state{kRom, kind.mode.specific, kind.mode.all, {}, {}};
-  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
-  for (std::size_t i = 0; i < 5; ++i) state.Fixes.push_back({kind.mode.fixes[i], hints[i]});
-  if (kind.keep == Keep::Output || kind.keep == Keep::OutputOverEarlier) state.OutputName = kOutput;
-  return state;
-}
-
 TAnswer AnswerFor(const RunKind& kind) {
   return kind.keep == Keep::Backup || kind.keep == Keep::BackupOverEarlier ? TAnswer::Yes
                                                                           : TAnswer::No;
@@ -149,17 +124,24 @@ TAnswer AnswerFor(const RunKind& kind) {
 /// The patches a run of `kind` applies, in order, told from its mode
 /// alone: the fixes checked, or MAIN and with "All available fixes" ALL.
 std::vector<std::string> KeysOf(const Mode& mode) {
-  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
   std::vector<std::string> keys;
   if (mode.specific) {
-    for (std::size_t i = 0; i < 5; ++i) {
-      if (mode.fixes[i]) keys.push_back(hints[i]);
+    for (std::size_t i = 0; i < kFixKeys.size(); ++i) {
+      if (mode.fixes[i]) keys.emplace_back(kFixKeys[i]);
     }
   } else {
     keys.push_back("main");
     if (mode.all) keys.push_back("all");
   }
   return keys;
+}
+
+/// The run of `kind`: its mode's keys, into the output when it keeps one.
+TRunRequest StateFor(const RunKind& kind) {
+  TRunRequest request{kRom, KeysOf(kind.mode), {}, {}};
+  if (kind.keep == Keep::Output || kind.keep == Keep::OutputOverEarlier)
+    request.OutputName = kOutput;
+  return request;
 }
 
 /// `image` with the IPS patches `keys` written `shift` bytes from their
@@ -197,11 +179,11 @@ Bytes PatchedByHand(Bytes image, const std::vector<std::string>& keys, std::int6
 }
 
 /// Runs `state` on `disk` to its end; the file system holds the outcome.
-std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunState& state,
+std::unique_ptr<CrashFileSystem> RunWhole(const Disk& disk, const TRunRequest& state,
                                           TAnswer answer, MoveOrder moves = MoveOrder::Posix) {
   auto files = std::make_unique<CrashFileSystem>(disk, SIZE_MAX, false);
   files->SetMoveOrder(moves);
-  CrashDialogs dialogs(answer);
+  test::ScriptedDialogs dialogs(answer);
   EXPECT_EQ(RunPatch(state, dialogs, *files, BuiltinPatches()), TRunResult::Patched)
       << dialogs.last;
   return files;
@@ -228,7 +210,7 @@ Bytes ImageOf(ImageKind kind) {
   if (kind == ImageKind::Headered) return headered;
   if (kind == ImageKind::Headerless) return bare;
   // Grown by "Only specific fixes" with the Equip fix alone: a size that tells nothing.
-  TRunState equip = StateFor({kModes[3], ImageKind::Headerless, Keep::Nothing});
+  TRunRequest equip = StateFor({kModes[3], ImageKind::Headerless, Keep::Nothing});
   Bytes grown = RunWhole(test::DiskOf({{kRom, bare}}), equip, TAnswer::No)->CurrentContent(kRom)->ToBytes();
   EXPECT_EQ(grown.size(), 3258939u);
   return grown;
@@ -292,7 +274,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
     ++reruns_;
     CrashFileSystem again(disk, SIZE_MAX, false);
     again.SetMoveOrder(kind_.moves);
-    CrashDialogs dialogs(answer_);
+    test::ScriptedDialogs dialogs(answer_);
     // The set read once: the cut runs read it as every run does.
     const TRunResult outcome = RunPatch(state_, dialogs, again, Set());
     std::string fault;
@@ -492,14 +474,15 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   std::size_t RunWithEveryCut(std::mt19937_64& random) {
     CrashFileSystem files(before_);
     files.SetMoveOrder(kind_.moves);
-    CrashDialogs dialogs(answer_);
+    test::ScriptedDialogs dialogs(answer_);
     bool messageShown = false;
     files.SetObserver([&] {
       if (HasFatalFailure() || files.Operations() % CheckEvery() != 0) return;
       CheckCut(files, random);
       if (messageShown) CheckAtMessage(files, random);
     });
-    dialogs.onSuccess = [&] {
+    dialogs.onInformation = [&](const std::string& text) {
+      if (!text.ends_with(kPatchedSuffix)) return;
       messageShown = true;
       CheckAtMessage(files, random);
     };
@@ -515,7 +498,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   void RunCut(std::size_t cutAfter, std::mt19937_64& random) {
     CrashFileSystem files(before_, cutAfter);
     files.SetMoveOrder(kind_.moves);
-    CrashDialogs dialogs(answer_);
+    test::ScriptedDialogs dialogs(answer_);
     EXPECT_THROW(RunPatch(state_, dialogs, files, BuiltinPatches()), PowerCut);
     EXPECT_EQ(dialogs.last, "") << "a message after the power went";
     lastUnflushed_.clear();
@@ -523,7 +506,7 @@ class CrashSafetyTest : public ::testing::TestWithParam<RunKind> {
   }
 
   RunKind kind_;
-  TRunState state_;
+  TRunRequest state_;
   TAnswer answer_ = TAnswer::No;
   Disk before_;
   PagedBytes original_, result_;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/image_check.h"
+#include "run/image_report.h"
 #include "platform/digest.h"
 #include "tests/test_util.h"
 
@@ -43,7 +43,7 @@ TEST(Digests, MatchThePublishedTestVectors) {
   for (const Vector& v : vectors) {
     const Digests digests = DigestsOf(BytesOf(v.input));
     EXPECT_EQ(digests.crc32, v.crc32) << v.input.substr(0, 20);
-    EXPECT_EQ(cli::Sha1Text(digests.sha1), v.sha1) << v.input.substr(0, 20);
+    EXPECT_EQ(Sha1Text(digests.sha1), v.sha1) << v.input.substr(0, 20);
   }
 }
 
@@ -62,14 +62,14 @@ TEST(Digests, InPiecesEqualTheDigestsOfTheWhole) {
     EXPECT_EQ(pieces.sha1, whole.sha1) << piece;
   }
   DigestStream nothing;
-  EXPECT_EQ(cli::Sha1Text(nothing.Finish().sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(Sha1Text(nothing.Finish().sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
 TEST(Digests, AreShownAsFixedWidthHex) {
-  EXPECT_EQ(cli::Crc32Text(0x0012ABCD), "0012ABCD");
+  EXPECT_EQ(Crc32Text(0x0012ABCD), "0012ABCD");
   std::array<std::uint8_t, 20> sha1{};
   sha1[0] = 0x0F, sha1[19] = 0xA0;
-  EXPECT_EQ(cli::Sha1Text(sha1), "0f000000000000000000000000000000000000a0");
+  EXPECT_EQ(Sha1Text(sha1), "0f000000000000000000000000000000000000a0");
 }
 
 TEST(Digests, Crc32AgreesWithTheReferenceOnAnImage) {

@@ -7,7 +7,7 @@
 #include "patcher/layout.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -19,20 +19,9 @@ using test::WriteAll;
 using test::kHeaderedSize;
 using test::kBareSize;
 
-/// Answers No and counts what the run said.
-class QuietDialogs : public RunDialogs {
- public:
-  void ShowInformation(const std::string& text) override { last = text; }
-  TAnswer Confirm(const std::string&) override { return TAnswer::No; }
-  void ShowError(const std::string& text) override { last = "error: " + text; }
-  void NoteHeaderless() override { ++headerless; }
-  std::string last;
-  int headerless = 0;
-};
-
 struct Mode {
   const char* name;
-  bool specific, all;
+  std::vector<std::string> keys;
 };
 
 void PrintTo(const Mode& mode, std::ostream* os) {
@@ -44,11 +33,8 @@ class HeaderlessTest : public ::testing::TestWithParam<Mode> {
   /// Runs the patch run in the parameter's mode on a file holding `image`.
   Bytes RunOn(const Bytes& image, int* headerless = nullptr) {
     WriteAll(rom, image);
-    TRunState state{rom, GetParam().specific, GetParam().all, {}, {}};
-    for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
-      state.Fixes.push_back({true, key});
-    }
-    QuietDialogs dialogs;
+    const TRunRequest state{rom, GetParam().keys, {}, {}};
+    test::ScriptedDialogs dialogs;
     EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.last;
     if (headerless) *headerless = dialogs.headerless;
     return ReadAll(rom);
@@ -71,8 +57,8 @@ TEST_P(HeaderlessTest, GivesTheHeaderedResultWithoutItsHeader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, HeaderlessTest,
-                         ::testing::Values(Mode{"All", false, true}, Mode{"NoFixes", false, false},
-                                           Mode{"Specific", true, false}),
+                         ::testing::Values(Mode{"All", {"main", "all"}}, Mode{"NoFixes", {"main"}},
+                                           Mode{"Specific", test::FixKeys()}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using HeaderlessAgainTest = HeaderlessTest;
@@ -87,18 +73,15 @@ TEST_P(HeaderlessAgainTest, PatchingAgainChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModesWithMain, HeaderlessAgainTest,
-                         ::testing::Values(Mode{"All", false, true}, Mode{"NoFixes", false, false}),
+                         ::testing::Values(Mode{"All", {"main", "all"}}, Mode{"NoFixes", {"main"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class EquipAgainTest : public ::testing::TestWithParam<std::size_t> {
  protected:
   /// "Only specific fixes" with "Equip fix" alone, on the file as it is.
   Bytes RunEquip(int* headerless) {
-    TRunState state{rom, true, false, {}, {}};
-    for (const char* key : {"cayenne", "equip", "evade", "ripple", "vanish"}) {
-      state.Fixes.push_back({std::string(key) == "equip", key});
-    }
-    QuietDialogs dialogs;
+    const TRunRequest state{rom, {"equip"}, {}, {}};
+    test::ScriptedDialogs dialogs;
     EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.last;
     *headerless = dialogs.headerless;
     return ReadAll(rom);

@@ -2,12 +2,12 @@
 // in clean, patched, fixes-only, headerless and half-patched images (held
 // against what the applier itself writes), known images, and the shared
 // lock under which the image is read.
-#include "cli/image_check.h"
-
 #include <gtest/gtest.h>
 
 #include "patcher/ips.h"
 #include "patchset/patchset.h"
+#include "run/image_report.h"
+#include "run/report_text.h"
 #include "tests/test_util.h"
 
 namespace quillane::cli {
@@ -174,7 +174,7 @@ TEST_F(ImageCheckTest, AHeaderlessImageIsCheckedAt512BytesLower) {
 }
 
 TEST_F(ImageCheckTest, FixesAloneShowTheFixesAndMainNotApplied) {
-  Apply({"cayenne", "equip", "evade", "ripple", "vanish"});
+  Apply(test::FixKeys());
   const std::size_t mainStanding = RecordsTheApplierWouldNotChange("main");
   const ImageReport report = Check();
   EXPECT_EQ(report.layout, Layout::CopierHeader);  // Decided by the fixes: the size tells nothing.
@@ -220,6 +220,44 @@ TEST_F(ImageCheckTest, AKnownImageIsNamedInEitherLayout) {
   EXPECT_EQ(Check(known).description, "Test image, bare");
   Apply({"cayenne"}, -512);
   EXPECT_EQ(Check(known).description, "unknown");
+}
+
+// The findings the notes print: which patches stand, wholly or in part,
+// and whether the image is one of those listed, as data.
+TEST_F(ImageCheckTest, TheFindingsTellThePatchesThatStandAndWhetherTheImageIsListed) {
+  const std::string hex = Sha1Text(Check().cartridge.sha1);
+  const std::vector<KnownImage> self = ParseKnownImages(hex + " 3146240 Test image\n");
+  const std::vector<KnownImage> other =
+      ParseKnownImages(std::string(40, '0') + " 3146240 Another image\n");
+  const std::vector<KnownImage> none;
+  const struct {
+    const char* name;
+    std::vector<std::string> applied;
+    const std::vector<KnownImage>& known;
+    ImageIdentity identity;
+    std::vector<std::string> standing, partly;
+  } cases[] = {
+      {"clean, listed", {}, self, ImageIdentity::Known, {}, {}},
+      {"clean, no list", {}, none, ImageIdentity::Untold, {}, {}},
+      {"clean, another listed", {}, other, ImageIdentity::Unknown, {}, {}},
+      // ALL holds the Equip fix: that much of it stands too.
+      {"equip", {"equip"}, other, ImageIdentity::Unknown, {"all", "equip"}, {"all"}},
+      {"everything", {"main", "all"}, none, ImageIdentity::Untold, BuiltinPatchKeys(), {}},
+  };
+  for (const auto& c : cases) {
+    WriteAll(rom, clean);
+    if (!c.applied.empty()) Apply(c.applied);
+    const ImageReport report = Check(c.known);
+    const ImageFindings& found = report.findings;
+    EXPECT_EQ(found.identity, c.identity) << c.name;
+    EXPECT_EQ(found.sha1,
+              c.identity == ImageIdentity::Unknown ? Sha1Text(report.cartridge.sha1) : "")
+        << c.name;
+    EXPECT_EQ(found.standing, c.standing) << c.name;
+    EXPECT_EQ(found.partly, c.partly) << c.name;
+    EXPECT_EQ(found.NoPatchStands(), c.standing.empty()) << c.name;
+    EXPECT_EQ(NoPatchStands(report.patches), c.standing.empty()) << c.name;
+  }
 }
 
 TEST_F(ImageCheckTest, ReadsBesideOtherReadersButNotBesideARun) {

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "cli/console_dialogs.h"
-#include "cli/image_check.h"
 #include "patchset/patchset.h"
+#include "run/image_report.h"
 #include "tests/test_util.h"
 
 namespace quillane::cli {
@@ -24,7 +24,7 @@ class WatchedDialogs : public ConsoleDialogs {
  public:
   WatchedDialogs(const test::RecordingFileSystem& files, std::istream& in, std::ostream& out,
                  std::ostream& err, std::vector<KnownImage> known)
-      : ConsoleDialogs(TAnswer::No, in, out, err, std::move(known)), files_(files) {}
+      : ConsoleDialogs(in, out, err, std::move(known)), files_(files) {}
   void ExamineImage(const TImageRead& image) override {
     writesBefore.push_back(files_.writes.size());
     ConsoleDialogs::ExamineImage(image);
@@ -61,10 +61,7 @@ TEST(ImageNote, IsToldFromTheRunsOwnOpenBeforeAnythingIsWritten) {
     std::istringstream in;
     std::ostringstream said, err;
     WatchedDialogs dialogs(files, in, said, err, other);
-    TRunState state;
-    state.RomName = rom;
-    state.AllChecked = true;
-    state.OutputName = c.output;
+    const TRunRequest state = test::AllFixesRun(rom, TAnswer::No, c.output);
     EXPECT_EQ(RunPatch(state, dialogs, files, BuiltinPatches()), TRunResult::Patched) << c.name;
     EXPECT_EQ(err.str(), NoteText(rom, cartridge)) << c.name;
     EXPECT_EQ(dialogs.writesBefore, std::vector<std::size_t>{0}) << c.name;
@@ -93,10 +90,9 @@ TEST(ImageNote, IsNotToldOfAKnownImageOrOneAPatchStandsIn) {
     if (c.patchedBefore) test::ApplyPatches(rom, {"equip"}, BuiltinPatches());
     std::istringstream in;
     std::ostringstream said, err;
-    ConsoleDialogs dialogs(TAnswer::No, in, said, err, c.known);
-    TRunState state;
-    state.RomName = rom;
-    state.AllChecked = true;  // A mode that keeps the Equip fix standing.
+    ConsoleDialogs dialogs(in, said, err, c.known);
+    // A mode that keeps the Equip fix standing.
+    const TRunRequest state = test::AllFixesRun(rom, TAnswer::No);
     EXPECT_EQ(RunPatch(state, dialogs, RealFileSystem(), BuiltinPatches()), TRunResult::Patched);
     EXPECT_EQ(err.str(), "") << c.name;
   }
@@ -131,10 +127,8 @@ TEST(ImageNote, AListedSizeAndCrc32TellAKnownImageAndAnyOtherIsNamedBySha1) {
     test::WriteAll(rom, image);
     std::istringstream in;
     std::ostringstream said, err;
-    ConsoleDialogs dialogs(TAnswer::No, in, said, err, c.known);
-    TRunState state;
-    state.RomName = rom;
-    state.AllChecked = true;
+    ConsoleDialogs dialogs(in, said, err, c.known);
+    const TRunRequest state = test::AllFixesRun(rom, TAnswer::No);
     EXPECT_EQ(RunPatch(state, dialogs, RealFileSystem(), BuiltinPatches()), TRunResult::Patched)
         << c.name;
     EXPECT_EQ(err.str(), c.noted ? NoteText(rom, cartridge) : "") << c.name;

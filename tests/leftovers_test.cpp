@@ -8,11 +8,12 @@
 #include <sstream>
 
 #include "cli/console_dialogs.h"
-#include "cli/image_check.h"
 #include "patchset/patchset.h"
 #include "platform/temporary_name.h"
+#include "run/image_report.h"
+#include "run/patch_run.h"
+#include "run/report_text.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -20,23 +21,6 @@ namespace {
 using test::Bytes;
 using test::ReadAll;
 using test::WriteAll;
-
-/// Answers the question and keeps the notes of removed copies.
-class NotingDialogs : public RunDialogs {
- public:
-  explicit NotingDialogs(TAnswer answer) : answer_(answer) {}
-  void ShowInformation(const std::string&) override {}
-  TAnswer Confirm(const std::string&) override { return answer_; }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-  void NoteLeftoversRemoved(const std::vector<std::string>& paths) override {
-    notes.push_back(paths);
-  }
-  std::vector<std::vector<std::string>> notes;
-  std::vector<std::string> errors;
-
- private:
-  TAnswer answer_;
-};
 
 /// The name of a path in its folder.
 std::string NameOf(const std::string& path) {
@@ -99,10 +83,11 @@ TEST(Leftovers, ARunRemovesWhatKilledRunsLeftForTheFilesItWritesAndNothingElse) 
     for (const std::string& name : LookAlikes()) WriteAll(dir.File(name), Bytes(10, 1));
     std::filesystem::create_directory(dir.File("ff6.smc.BAK.tmp-quillane-4711-1"));
 
-    NotingDialogs dialogs(c.answer);
-    TRunState state{rom, false, true, {}, c.output ? dir.File("out.smc") : ""};
+    test::ScriptedDialogs dialogs(c.answer);
+    const TRunRequest state =
+        test::AllFixesRun(rom, std::nullopt, c.output ? dir.File("out.smc") : "");
     ASSERT_EQ(RunPatch(state, dialogs), TRunResult::Patched) << dialogs.errors.front();
-    EXPECT_EQ(dialogs.notes, std::vector<std::vector<std::string>>{expected});
+    EXPECT_EQ(dialogs.removed, std::vector<std::vector<std::string>>{expected});
 
     std::vector<std::string> names = {"ff6.smc", "ff6.smc.BAK.tmp-quillane-4711-1"};
     if (c.answer == TAnswer::Yes) names.push_back("ff6.smc.BAK");
@@ -114,10 +99,10 @@ TEST(Leftovers, ARunRemovesWhatKilledRunsLeftForTheFilesItWritesAndNothingElse) 
 
     // Once the live runs are gone too, the next run clears their copies.
     for (TempFile& copy : live) copy.file.reset();
-    NotingDialogs again(TAnswer::No);
+    test::ScriptedDialogs again(TAnswer::No);
     ASSERT_EQ(RunPatch(state, again), TRunResult::Patched);
-    ASSERT_EQ(again.notes.size(), 1u);
-    EXPECT_EQ(again.notes[0].size(), c.output ? 1u : 2u);
+    ASSERT_EQ(again.removed.size(), 1u);
+    EXPECT_EQ(again.removed[0].size(), c.output ? 1u : 2u);
   }
 }
 
@@ -125,9 +110,9 @@ TEST(Leftovers, ARunThatFindsNoneSaysNothing) {
   test::TempDir dir;
   const std::string rom = dir.File("ff6.smc");
   WriteAll(rom, test::Pattern(test::kHeaderedSize, 8));
-  NotingDialogs dialogs(TAnswer::Yes);
-  ASSERT_EQ(RunPatch({rom, false, true, {}, {}}, dialogs), TRunResult::Patched);
-  EXPECT_TRUE(dialogs.notes.empty());
+  test::ScriptedDialogs dialogs(TAnswer::Yes);
+  ASSERT_EQ(RunPatch(test::AllFixesRun(rom), dialogs), TRunResult::Patched);
+  EXPECT_TRUE(dialogs.removed.empty());
 }
 
 TEST(Leftovers, TheCommandLineSaysWhichItRemovedInOneLine) {
@@ -143,8 +128,8 @@ TEST(Leftovers, CheckNamesEachItSeesAfterTheOtherLines) {
   const std::string rom = dir.File("ff6.smc");
   WriteAll(rom, test::Pattern(test::kHeaderedSize, 8));
   const auto report = [&] {
-    return cli::FormatReport(
-        cli::CheckImage(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {}));
+    return FormatReport(
+        CheckImage(rom, RealFileSystem(), BuiltinPatches(), BuiltinPatchKeys(), {}));
   };
   const std::string clean = report();
   EXPECT_EQ(clean.find("leftover"), std::string::npos) << clean;

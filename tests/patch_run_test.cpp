@@ -1,4 +1,4 @@
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
+#include "ui/main_presenter.h"
 
 namespace quillane {
 namespace {
@@ -19,35 +20,14 @@ using test::PatchBuilder;
 using test::ReadAll;
 using test::WriteAll;
 
-/// Answers the question as told and records every dialog as "kind: text".
-class RecordingDialogs : public RunDialogs {
- public:
-  explicit RecordingDialogs(TAnswer answer) : answer_(answer) {}
-  void ShowInformation(const std::string& text) override {
-    shown.push_back("information: " + text);
-    if (onInformation) onInformation();
+/// The run the window asks for in each mode, with the boxes of the design's defaults.
+TRunRequest StateFor(const std::string& path, bool specific, bool all,
+                     std::vector<bool> checks = {true, true, true, true, true}) {
+  window::TRunState state{path, specific, all, {}};
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    state.Fixes.push_back({checks[i], std::string(kFixKeys[i])});
   }
-  TAnswer Confirm(const std::string& question) override {
-    shown.push_back("confirm: " + question);
-    return answer_;
-  }
-  void ShowError(const std::string& text) override { shown.push_back("error: " + text); }
-  void NoteHeaderless() override { shown.push_back("headerless"); }
-
-  std::vector<std::string> shown;
-  std::function<void()> onInformation;
-
- private:
-  TAnswer answer_;
-};
-
-/// The window's state in each mode, with the boxes of the design's defaults.
-TRunState StateFor(const std::string& path, bool specific, bool all,
-                   std::vector<bool> checks = {true, true, true, true, true}) {
-  const char* hints[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
-  TRunState state{path, specific, all, {}, {}};
-  for (std::size_t i = 0; i < checks.size(); ++i) state.Fixes.push_back({checks[i], hints[i]});
-  return state;
+  return window::RequestFor(state);
 }
 
 class PatchRunTest : public ::testing::Test {
@@ -61,7 +41,7 @@ class PatchRunTest : public ::testing::Test {
     }
   }
 
-  TRunResult Run(const TRunState& state, RecordingDialogs& dialogs) {
+  TRunResult Run(const TRunRequest& state, test::ScriptedDialogs& dialogs) {
     return RunPatch(state, dialogs, files, patches);
   }
 
@@ -79,7 +59,7 @@ class PatchRunTest : public ::testing::Test {
 
 struct ModeCase {
   const char* name;
-  TRunState state;
+  TRunRequest state;
   std::vector<std::string> keys;
 };
 
@@ -90,12 +70,12 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 class ModeTest : public PatchRunTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ModeTest, AppliesTheModesKeysInOrderAndReportsSuccess) {
-  TRunState state = GetParam().state;
+  TRunRequest state = GetParam().state;
   state.RomName = rom;
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(Run(state, dialogs), TRunResult::Patched);
 
-  EXPECT_EQ(PatchKeys(state), GetParam().keys);
+  EXPECT_EQ(state.Keys, GetParam().keys);
   EXPECT_EQ(WrittenKeys(), GetParam().keys);
   // The whole set is read once, whatever the mode applies.
   EXPECT_EQ(patches.Loaded(), BuiltinPatchKeys());
@@ -125,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PatchRunTest, TheFixesOfAllModesLandInTheFile) {
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   Run(StateFor(rom, false, true), dialogs);
   Bytes expected = original;
   expected[0x200] = 1, expected[0x201] = 2;
@@ -133,19 +113,48 @@ TEST_F(PatchRunTest, TheFixesOfAllModesLandInTheFile) {
 }
 
 TEST_F(PatchRunTest, AYesMakesTheBackupAndANoLeavesAnEarlierOneAlone) {
-  RecordingDialogs yes(TAnswer::Yes);
+  test::ScriptedDialogs yes(TAnswer::Yes, test::Notes::Shown);
   Run(StateFor(rom, true, false, {false, false, false, false, false}), yes);
   EXPECT_EQ(ReadAll(rom + ".BAK"), original);  // Made even when no fix is applied.
 
   const Bytes earlier(7, 7);
   WriteAll(rom + ".BAK", earlier);
-  RecordingDialogs no(TAnswer::No);
+  test::ScriptedDialogs no(TAnswer::No, test::Notes::Shown);
   Run(StateFor(rom, false, true), no);
   EXPECT_EQ(ReadAll(rom + ".BAK"), earlier);
 }
 
+// A front end that has the answer already (the command line's --backup and
+// --no-backup) hands it over: the question is not asked, and the answer
+// does what it would have done.
+TEST_F(PatchRunTest, AnAnswerGivenWithTheRequestIsUsedWithoutAsking) {
+  const Bytes earlier(7, 7);
+  const struct {
+    TAnswer answer;
+    TRunResult result;
+    Bytes backup;
+  } cases[] = {
+      {TAnswer::Yes, TRunResult::Patched, original},
+      {TAnswer::No, TRunResult::Patched, earlier},
+      {TAnswer::Cancel, TRunResult::Cancelled, earlier},
+  };
+  for (const auto& c : cases) {
+    WriteAll(rom, original);
+    WriteAll(rom + ".BAK", earlier);
+    TRunRequest request = StateFor(rom, false, true);
+    request.Backup = c.answer;
+    // Asked, it would answer otherwise.
+    test::ScriptedDialogs dialogs(c.answer == TAnswer::Yes ? TAnswer::No : TAnswer::Yes,
+                                  test::Notes::Shown);
+    EXPECT_EQ(Run(request, dialogs), c.result);
+    EXPECT_EQ(ReadAll(rom + ".BAK"), c.backup);
+    EXPECT_EQ(ReadAll(rom) == original, c.result == TRunResult::Cancelled);
+    for (const std::string& shown : dialogs.shown) EXPECT_FALSE(shown.starts_with("confirm"));
+  }
+}
+
 TEST_F(PatchRunTest, CancelTouchesNothing) {
-  RecordingDialogs dialogs(TAnswer::Cancel);
+  test::ScriptedDialogs dialogs(TAnswer::Cancel, test::Notes::Shown);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Cancelled);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"confirm: Do you want to save a backup?"});
   // The image was opened and read before the question, and no more.
@@ -160,7 +169,7 @@ TEST_F(PatchRunTest, CancelTouchesNothing) {
 TEST_F(PatchRunTest, AnythingButAFileIsMissingAndNothingIsAsked) {
   std::filesystem::create_directory(dir.path() / "folder");
   for (const std::string& path : {std::string(), dir.File("folder"), dir.File("none.smc")}) {
-    RecordingDialogs dialogs(TAnswer::Yes);
+    test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(path, false, true), dialogs), TRunResult::RomMissing);
     EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: Rom file does not exist!"})
         << "path '" << path << "'";
@@ -170,7 +179,7 @@ TEST_F(PatchRunTest, AnythingButAFileIsMissingAndNothingIsAsked) {
 
 TEST_F(PatchRunTest, AMissingPatchKeepsEarlierChangesAndIsReportedWithThePrefix) {
   test::MemoryPatches onlyMain({{"main", PatchBuilder().Literal(0x300, {0xAA}).End()}});
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(RunPatch(StateFor(rom, false, true), dialogs, files, onlyMain), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Resource all not found");
   EXPECT_EQ(dialogs.shown.size(), 2u);
@@ -179,7 +188,7 @@ TEST_F(PatchRunTest, AMissingPatchKeepsEarlierChangesAndIsReportedWithThePrefix)
 
 TEST_F(PatchRunTest, NoKeyIsAppliedAfterAFailure) {
   patches.Add("equip", PatchBuilder().Raw({'E'}).Unfinished());  // Damaged.
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   Run(StateFor(rom, true, false), dialogs);
   EXPECT_EQ(WrittenKeys(), std::vector<std::string>{"cayenne"});
   // An invalid patch is shown alone, without the prefix.
@@ -189,7 +198,7 @@ TEST_F(PatchRunTest, NoKeyIsAppliedAfterAFailure) {
 TEST_F(PatchRunTest, ATargetHeldElsewhereIsReportedWithoutABackup) {
   std::unique_ptr<File> holder = RealFileSystem().OpenReadWrite(rom);
   for (TAnswer answer : {TAnswer::No, TAnswer::Yes}) {
-    RecordingDialogs dialogs(answer);
+    test::ScriptedDialogs dialogs(answer, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
     EXPECT_EQ(
         dialogs.shown.back(),
@@ -202,9 +211,9 @@ TEST_F(PatchRunTest, ATargetHeldElsewhereIsReportedWithoutABackup) {
 }
 
 TEST_F(PatchRunTest, TheTargetStaysOpenUntilTheLastMessageIsDismissed) {
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   bool lockedDuringMessage = false;
-  dialogs.onInformation = [&] {
+  dialogs.onInformation = [&](const std::string&) {
     try {
       RealFileSystem().OpenReadWrite(rom);
     } catch (const Exception&) {
@@ -219,7 +228,7 @@ TEST_F(PatchRunTest, TheTargetStaysOpenUntilTheLastMessageIsDismissed) {
 TEST_F(PatchRunTest, TheSuccessMessageNamesThePathExactlyAsTyped) {
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  RecordingDialogs dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
   Run(StateFor("ff6.smc", false, false), dialogs);
   std::filesystem::current_path(old);
   EXPECT_EQ(dialogs.shown.back(), "information: ff6.smc patched succesfully");
@@ -229,7 +238,7 @@ TEST_F(PatchRunTest, TheSuccessMessageNamesThePathExactlyAsTyped) {
 
 TEST_F(PatchRunTest, AHeaderlessImageIsPatched512BytesLowerAndSaysSo) {
   WriteAll(rom, test::Pattern(32768));
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
   Bytes after = ReadAll(rom);
   EXPECT_EQ(after[0], 1);
@@ -243,16 +252,16 @@ TEST_F(PatchRunTest, ARecordThatWouldLandBelowAHeaderlessImageIsRefusedWhole) {
   const Bytes image = test::Pattern(32768);
   WriteAll(rom, image);
   test::MemoryPatches low({{"main", PatchBuilder().Literal(0x400, {1}).Literal(0x100, {2}).End()}});
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(RunPatch(StateFor(rom, false, false), dialogs, files, low), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown.back(), "error: Patch main does not fit an image without a header");
   EXPECT_EQ(ReadAll(rom), image);
 }
 
 TEST_F(PatchRunTest, TheResultIsOnTheDiskBeforeSuccessIsShown) {
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   int commitsAtMessage = -1;
-  dialogs.onInformation = [&] { commitsAtMessage = files.commits; };
+  dialogs.onInformation = [&](const std::string&) { commitsAtMessage = files.commits; };
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
   EXPECT_EQ(commitsAtMessage, 1);
 }
@@ -260,7 +269,7 @@ TEST_F(PatchRunTest, TheResultIsOnTheDiskBeforeSuccessIsShown) {
 TEST_F(PatchRunTest, AFailureToStoreTheResultIsAFailedWriteNotASuccess) {
   files.failCommit = "No space left on device";
   for (TAnswer answer : {TAnswer::Yes, TAnswer::No}) {
-    RecordingDialogs dialogs(answer);
+    test::ScriptedDialogs dialogs(answer, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
     EXPECT_EQ(dialogs.shown,
               (std::vector<std::string>{
@@ -272,7 +281,7 @@ TEST_F(PatchRunTest, AFailureToStoreTheResultIsAFailedWriteNotASuccess) {
 }
 
 TEST_F(PatchRunTest, OneHandleServesTheBackupAndThePatchingAndTheBackupIsOnTheDiskFirst) {
-  RecordingDialogs dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
   ASSERT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
   // No second open of the image, so nothing can change it between the two,
   // and no exclusive lock is asked of a read-only descriptor.
@@ -297,7 +306,7 @@ TEST_F(PatchRunTest, ABackupThatCannotBeStoredStopsTheRunBeforeTheImageIsWritten
   for (const Failure& failure : failures) {
     WriteAll(rom + ".BAK", earlier);
     failure.arrange();
-    RecordingDialogs dialogs(TAnswer::Yes);
+    test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed) << failure.name;
     EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: Cannot write file " + rom +
                                         ".BAK: Input/output error");
@@ -312,7 +321,7 @@ TEST_F(PatchRunTest, AFileTooSmallToBeAnImageIsRefusedBeforeAnythingIsWritten) {
   for (std::size_t size : {0, 6, 32767}) {
     WriteAll(rom, test::Pattern(size));
     std::filesystem::remove(rom + ".BAK");
-    RecordingDialogs dialogs(TAnswer::Yes);
+    test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Failed);
     EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + rom +
                                         " is not a ROM image (" + std::to_string(size) +
@@ -321,7 +330,7 @@ TEST_F(PatchRunTest, AFileTooSmallToBeAnImageIsRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
   }
   WriteAll(rom, test::Pattern(32768));  // One bank is the smallest image.
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
 }
 
@@ -341,7 +350,7 @@ test::MemoryPatches OverlappingPatches() {
 }
 
 /// A mode by its command line's name.
-TRunState ModeState(const std::string& rom, const std::string& mode) {
+TRunRequest ModeState(const std::string& rom, const std::string& mode) {
   if (mode == "all") return StateFor(rom, false, true);
   if (mode == "no-fixes") return StateFor(rom, false, false);
   if (mode == "equip") return StateFor(rom, true, false, {false, true, false, false, false});
@@ -374,19 +383,19 @@ TEST_F(PatchRunTest, ASecondRunThatWouldBreakAStandingFixIsRefusedBeforeAnything
     const std::string name = std::string(c.first) + " then " + c.second;
     WriteAll(rom, original);
     std::filesystem::remove(rom + ".BAK");
-    RecordingDialogs first(c.backupFirst ? TAnswer::Yes : TAnswer::No);
+    test::ScriptedDialogs first(c.backupFirst ? TAnswer::Yes : TAnswer::No, test::Notes::Shown);
     ASSERT_EQ(RunPatch(ModeState(rom, c.first), first, files, overlapping), TRunResult::Patched)
         << name;
     const Bytes standing = ReadAll(rom);
 
-    RecordingDialogs second(TAnswer::Yes);
+    test::ScriptedDialogs second(TAnswer::Yes, test::Notes::Shown);
     const TRunResult result = RunPatch(ModeState(rom, c.second), second, files, overlapping);
     if (c.refused.empty()) {
       EXPECT_EQ(result, TRunResult::Patched) << name;
       const std::string copy = dir.File("expected.tmp");
       WriteAll(copy, original);
-      test::ApplyPatches(copy, PatchKeys(ModeState(rom, c.first)), overlapping);
-      test::ApplyPatches(copy, PatchKeys(ModeState(rom, c.second)), overlapping);
+      test::ApplyPatches(copy, ModeState(rom, c.first).Keys, overlapping);
+      test::ApplyPatches(copy, ModeState(rom, c.second).Keys, overlapping);
       EXPECT_EQ(ReadAll(rom), ReadAll(copy)) << name;
       std::filesystem::remove(copy);
       // A clean backup from the first run is kept; else the standing image is backed up.
@@ -416,7 +425,7 @@ TEST_F(PatchRunTest, ASecondRunThatWouldBreakAStandingFixIsRefusedBeforeAnything
   WriteAll(rom, original);
   test::ApplyPatches(rom, {"main", "all"}, overlapping);
   WriteAll(rom + ".BAK", foreign);
-  RecordingDialogs dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
   EXPECT_EQ(RunPatch(ModeState(rom, "no-fixes"), dialogs, files, overlapping), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + rom + " holds " + both +
                                       ", which this mode would break: patch a clean image, or "
@@ -443,9 +452,9 @@ TEST_F(PatchRunTest, AFileThatIsPlainlyAnArchiveOrAPictureIsRefusedBeforeAnythin
       Bytes file = test::Pattern(c.size, 3);
       std::copy(c.start.begin(), c.start.end(), file.begin());
       WriteAll(rom, file);
-      TRunState state = StateFor(rom, false, true);
+      TRunRequest state = StateFor(rom, false, true);
       if (toOutput) state.OutputName = dir.File("out.smc");
-      RecordingDialogs dialogs(TAnswer::Yes);
+      test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
       EXPECT_EQ(Run(state, dialogs), TRunResult::Failed) << c.name;
       EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + rom +
                                                         " is " + c.said})
@@ -458,17 +467,17 @@ TEST_F(PatchRunTest, AFileThatIsPlainlyAnArchiveOrAPictureIsRefusedBeforeAnythin
 }
 
 /// Answers the question and tells what had been shown and opened when it was asked.
-class ExaminingDialogs : public RecordingDialogs {
+class ExaminingDialogs : public test::ScriptedDialogs {
  public:
   ExaminingDialogs(TAnswer answer, const test::RecordingFileSystem& files)
-      : RecordingDialogs(answer), files_(files) {}
+      : ScriptedDialogs(answer, test::Notes::Shown), files_(files) {}
   void ExamineImage(const TImageRead& image) override {
     shown.push_back("examine: " + std::to_string(image.Size) + " bytes");
   }
   TAnswer Confirm(const std::string& question) override {
     openedWhenAsked = files_.opened;
     writesWhenAsked = files_.writes.size();
-    return RecordingDialogs::Confirm(question);
+    return ScriptedDialogs::Confirm(question);
   }
   std::vector<std::string> openedWhenAsked;
   std::size_t writesWhenAsked = SIZE_MAX;
@@ -501,19 +510,19 @@ TEST_F(PatchRunTest, TheImageIsOpenedAndExaminedBeforeTheQuestion) {
 /// Runs with --output: a copy of ROM patched into `out`.
 class OutputRunTest : public PatchRunTest {
  protected:
-  TRunState ToOutput(bool specific = false, bool all = true) {
-    TRunState state = StateFor(rom, specific, all);
+  TRunRequest ToOutput(bool specific = false, bool all = true) {
+    TRunRequest state = StateFor(rom, specific, all);
     state.OutputName = out;
     return state;
   }
   /// The ROM patched in place, from the same patches, for comparison.
-  Bytes PatchedInPlace(const TRunState& state) {
+  Bytes PatchedInPlace(const TRunRequest& state) {
     const std::string copy = dir.File("in-place.smc");
     WriteAll(copy, original);
-    TRunState inPlace = state;
+    TRunRequest inPlace = state;
     inPlace.RomName = copy;
     inPlace.OutputName.clear();
-    RecordingDialogs dialogs(TAnswer::No);
+    test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
     EXPECT_EQ(RunPatch(inPlace, dialogs, RealFileSystem(), patches), TRunResult::Patched);
     Bytes result = ReadAll(copy);
     std::filesystem::remove(copy);
@@ -525,7 +534,8 @@ class OutputRunTest : public PatchRunTest {
 TEST_F(OutputRunTest, PatchesACopyIntoFileAndLeavesRomAlone) {
   for (bool specific : {false, true}) {
     std::filesystem::remove(out);
-    RecordingDialogs dialogs(TAnswer::Cancel);  // Never asked: there is nothing to back up.
+    // Never asked: there is nothing to back up.
+    test::ScriptedDialogs dialogs(TAnswer::Cancel, test::Notes::Shown);
     EXPECT_EQ(Run(ToOutput(specific, !specific), dialogs), TRunResult::Patched);
     EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: " + out +
                                                       " patched succesfully"});
@@ -537,7 +547,7 @@ TEST_F(OutputRunTest, PatchesACopyIntoFileAndLeavesRomAlone) {
 
 TEST_F(OutputRunTest, ReadsRomBesideOtherReadersAndWritesNoBackup) {
   std::unique_ptr<File> reader = RealFileSystem().OpenShared(rom);
-  RecordingDialogs dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
   EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
   EXPECT_EQ(files.copyCommits, 1);  // The patched copy, through the handle that made it.
   EXPECT_EQ(files.opened, std::vector<std::string>{"shared " + rom});
@@ -563,7 +573,7 @@ TEST_F(OutputRunTest, AFailedRunLeavesNoFileAndKeepsAnEarlierOne) {
     for (bool existing : {false, true}) {
       if (existing) WriteAll(out, earlier);
       failure.arrange();
-      RecordingDialogs dialogs(TAnswer::No);
+      test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
       EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed) << failure.name;
       EXPECT_EQ(dialogs.shown.back(), failure.message);
       EXPECT_EQ(ReadAll(rom), original);
@@ -592,7 +602,7 @@ TEST_F(OutputRunTest, FileTakesRomsPermissionsLessTheUmask) {
     std::filesystem::remove(out);
     ::chmod(rom.c_str(), c.rom);
     const mode_t saved = ::umask(c.umask);
-    RecordingDialogs dialogs(TAnswer::No);
+    test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
     EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Patched);
     ::umask(saved);
     struct stat st {};
@@ -613,7 +623,7 @@ TEST_F(PatchRunTest, TheBackupTakesRomsPermissionsLessTheUmask) {
     WriteAll(rom, original);  // A clean image: the backup is made.
     ::chmod(rom.c_str(), c.rom);
     const mode_t saved = ::umask(c.umask);
-    RecordingDialogs dialogs(TAnswer::Yes);
+    test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
     EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
     ::umask(saved);
     struct stat st {};
@@ -637,9 +647,9 @@ TEST_F(OutputRunTest, FileThatIsRomOrItsBackupIsRefusedBeforeAnythingIsMade) {
       {"sub/../ff6.smc.BAK", "sub/../ff6.smc.BAK is ff6.smc's backup" + another},
   };
   for (const auto& [output, message] : cases) {
-    TRunState state = StateFor("ff6.smc", false, true);
+    TRunRequest state = StateFor("ff6.smc", false, true);
     state.OutputName = output;
-    RecordingDialogs dialogs(TAnswer::No);
+    test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
     EXPECT_EQ(RunPatch(state, dialogs, memory, patches), TRunResult::Failed);
     EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + message});
     EXPECT_EQ(memory.Bytes("ff6.smc"), original);
@@ -650,9 +660,9 @@ TEST_F(OutputRunTest, FileThatIsRomOrItsBackupIsRefusedBeforeAnythingIsMade) {
   const std::string hard = dir.File("hard.smc");
   std::filesystem::create_hard_link(rom, hard);
   for (const std::string& output : {hard, rom + ".BAK"}) {
-    TRunState state = ToOutput();
+    TRunRequest state = ToOutput();
     state.OutputName = output;
-    RecordingDialogs dialogs(TAnswer::No);
+    test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
     EXPECT_EQ(Run(state, dialogs), TRunResult::Failed);
     EXPECT_EQ(dialogs.shown.back(), "error: Patch unsuccessful: " + output + " is " + rom +
                                         (output == hard ? " itself" : "'s backup") + another);
@@ -694,7 +704,7 @@ TEST_F(OutputRunTest, AnInterruptGivesTheCopyUpThenTakesEffect) {
       if (existing) WriteAll(out, earlier);
       const CatchSignal handler(signal);
       files.onCopyWrite = [&](int) { ::raise(signal); };
-      RecordingDialogs dialogs(TAnswer::No);
+      test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
       EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed);
       // The interrupt came once the copy was gone; a program that takes it
       // with no handler ends there, and this message is never shown.
@@ -717,7 +727,7 @@ TEST_F(OutputRunTest, AnInterruptGivesTheCopyUpThenTakesEffect) {
 TEST_F(PatchRunTest, AnInterruptDuringTheBackupWaitsUntilItIsWhole) {
   const CatchSignal handler(SIGINT);
   files.onCopyWrite = [&](int) { ::raise(SIGINT); };
-  RecordingDialogs dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes, test::Notes::Shown);
   EXPECT_EQ(Run(StateFor(rom, false, true), dialogs), TRunResult::Patched);
   EXPECT_EQ(caught, SIGINT);  // Once the backup was in place.
   EXPECT_EQ(ReadAll(rom + ".BAK"), original);
@@ -728,7 +738,7 @@ TEST_F(PatchRunTest, AnInterruptDuringTheBackupWaitsUntilItIsWhole) {
 
 TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {
   WriteAll(rom, test::Pattern(100));
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown.back(),
             "error: Patch unsuccessful: " + rom + " is not a ROM image (100 bytes)");
@@ -737,7 +747,7 @@ TEST_F(OutputRunTest, ARomTooSmallToBeAnImageMakesNoFile) {
 
 TEST_F(OutputRunTest, AMissingRomIsReportedAsInPlace) {
   std::filesystem::remove(rom);
-  RecordingDialogs dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No, test::Notes::Shown);
   EXPECT_EQ(Run(ToOutput(), dialogs), TRunResult::RomMissing);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: Rom file does not exist!"});
   EXPECT_TRUE(dir.Names().empty());

@@ -33,7 +33,6 @@ constexpr std::uint32_t kZeroRunCount = 754;
 constexpr std::uint32_t kEquipExpansionOffset = 0x31BC00;
 constexpr std::uint32_t kEquipExpansionSize = 59;
 
-const std::vector<std::string> kFixKeys = {"cayenne", "equip", "evade", "ripple", "vanish"};
 
 /// A built-in patch with its records.
 struct Patch {
@@ -168,7 +167,7 @@ std::vector<Written> Literals(const Patch& patch) {
 
 TEST(Patchset, AllHoldsExactlyTheFixesRecordsByAscendingOffset) {
   std::vector<Written> fixes;
-  for (const std::string& key : kFixKeys) {
+  for (const std::string& key : test::FixKeys()) {
     for (Written& w : Literals(LoadPatch(key))) fixes.push_back(std::move(w));
   }
   std::sort(fixes.begin(), fixes.end(),
@@ -331,7 +330,7 @@ TEST_P(PatchsetFixOrderTest, AllGivesTheSameBytesAsTheFiveFixes) {
 INSTANTIATE_TEST_SUITE_P(
     Orders, PatchsetFixOrderTest,
     ::testing::Combine(
-        ::testing::Values(FixOrder{"Forward", kFixKeys},
+        ::testing::Values(FixOrder{"Forward", test::FixKeys()},
                           FixOrder{"Reverse", {"vanish", "ripple", "evade", "equip", "cayenne"}},
                           FixOrder{"Shuffled", {"ripple", "cayenne", "vanish", "equip", "evade"}}),
         ::testing::Bool()),

@@ -14,7 +14,7 @@
 
 #include "patcher/patcher.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -39,23 +39,10 @@ void LimitFileSize(rlim_t bytes) {
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(3);
 }
 
-/// Answers the question as told and keeps the last message.
-class LastMessage : public RunDialogs {
- public:
-  explicit LastMessage(TAnswer answer) : answer_(answer) {}
-  void ShowInformation(const std::string& text) override { last = text; }
-  TAnswer Confirm(const std::string&) override { return answer_; }
-  void ShowError(const std::string& text) override { last = "error: " + text; }
-  std::string last;
-
- private:
-  TAnswer answer_;
-};
-
 /// In a child: exits 0 when the run's last message is `expected`, else prints it.
-[[noreturn]] void ExitWithRun(const TRunState& state, TAnswer answer, const PatchSource& patches,
+[[noreturn]] void ExitWithRun(const TRunRequest& state, TAnswer answer, const PatchSource& patches,
                               const std::string& expected) {
-  LastMessage dialogs(answer);
+  test::ScriptedDialogs dialogs(answer);
   RunPatch(state, dialogs, RealFileSystem(), patches);
   if (dialogs.last == expected) std::_Exit(0);
   std::cerr << "got: " << dialogs.last;
@@ -71,7 +58,7 @@ class PosixFailureTest : public ::testing::Test {
     patches.Add("all", PatchBuilder().Literal(0x210, {0xBB}).End());
   }
 
-  TRunState All() const { return {rom, false, true, {}, {}}; }
+  TRunRequest All() const { return test::AllFixesRun(rom); }
 
   test::TempDir dir;
   std::string rom = dir.File("ff6.smc");
@@ -124,13 +111,13 @@ TEST_F(PosixFailureTest, AFolderThatCannotBeFlushedFailsTheRunBeforeTheCopyIsMad
   ::chmod(target.c_str(), 0666);
   ::chmod(drop.c_str(), 0333);
   struct Case {
-    TRunState state;
+    TRunRequest state;
     TAnswer answer;
     std::string made;  ///< The file the run would make.
   };
-  const Case cases[] = {{{target, false, true, {}, ""}, TAnswer::Yes, target + ".BAK"},
-                        {{rom, false, true, {}, drop + "/out.smc"}, TAnswer::No,
-                         drop + "/out.smc"}};
+  const Case cases[] = {
+      {test::AllFixesRun(target), TAnswer::Yes, target + ".BAK"},
+      {test::AllFixesRun(rom, std::nullopt, drop + "/out.smc"), TAnswer::No, drop + "/out.smc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.made);
     EXPECT_EXIT(
@@ -157,7 +144,7 @@ TEST_F(PosixFailureTest, AMoveIntoPlaceThatFailsSaysWhy) {
   // A folder of the backup's name can't be replaced by a file.
   std::filesystem::create_directory(rom + ".BAK");
   WriteAll(rom + ".BAK/inside", {1});
-  LastMessage dialogs(TAnswer::Yes);
+  test::ScriptedDialogs dialogs(TAnswer::Yes);
   EXPECT_EQ(RunPatch(All(), dialogs, RealFileSystem(), patches), TRunResult::Failed);
   EXPECT_EQ(dialogs.last,
             "error: Patch unsuccessful: Cannot create file " + rom + ".BAK: Is a directory");
@@ -179,7 +166,7 @@ TEST_F(PosixFailureTest, ATargetHeldByAnotherProcessCannotBeOpened) {
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
-  LastMessage dialogs(TAnswer::No);
+  test::ScriptedDialogs dialogs(TAnswer::No);
   EXPECT_EQ(RunPatch(All(), dialogs, RealFileSystem(), patches), TRunResult::Failed);
   EXPECT_EQ(dialogs.last, "error: Patch unsuccessful: Cannot open file " + rom +
                               ": it is being patched by another program");

@@ -112,20 +112,6 @@ class FakeControls : public window::TFormControls {
   }
 };
 
-/// Records what the run showed, "kind: text", answering No to the backup question.
-class RecordingDialogs : public RunDialogs {
- public:
-  std::vector<std::string> shown;
-  void ShowInformation(const std::string& text) override {
-    shown.push_back("information: " + text);
-  }
-  TAnswer Confirm(const std::string& question) override {
-    shown.push_back("confirm: " + question);
-    return TAnswer::No;
-  }
-  void ShowError(const std::string& text) override { shown.push_back("error: " + text); }
-};
-
 /// The window built and shown, the focus given where the toolkit gives it
 /// first, with an image in a fresh folder and patches that each mark a byte.
 class PresenterTest : public ::testing::Test {
@@ -181,7 +167,7 @@ class PresenterTest : public ::testing::Test {
   std::string rom = dir.File("ff6.smc");
   test::MemoryPatches patches;
   test::RecordingFileSystem files;  // The real files, every positioned write recorded.
-  RecordingDialogs dialogs;
+  test::ScriptedDialogs dialogs;    ///< Answers No.
   FakeControls controls;
   TMainPresenter presenter{controls, {dialogs, files, patches}};
 };

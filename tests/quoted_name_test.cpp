@@ -1,6 +1,6 @@
 // File names in the lines scripts read: quoted only when they hold a
 // control character, then as the shell reads them back.
-#include "cli/quoted_name.h"
+#include "run/quoted_name.h"
 
 #include <gtest/gtest.h>
 

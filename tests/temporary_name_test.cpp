@@ -11,7 +11,7 @@
 #include "cli/console_dialogs.h"
 #include "patchset/patchset.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -124,8 +124,9 @@ TEST(TemporaryNames, NameStartIsPastTheLastFolder) {
 std::string RunAll(const std::string& rom, TAnswer answer, const std::string& output = "") {
   std::istringstream in;
   std::ostringstream out, err;
-  cli::ConsoleDialogs dialogs(answer, in, out, err);
-  EXPECT_EQ(RunPatch({rom, false, true, {}, output}, dialogs), TRunResult::Patched) << err.str();
+  cli::ConsoleDialogs dialogs(in, out, err);
+  EXPECT_EQ(RunPatch(test::AllFixesRun(rom, answer, output), dialogs), TRunResult::Patched)
+      << err.str();
   return err.str() + out.str();
 }
 

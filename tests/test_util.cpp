@@ -1,14 +1,46 @@
 #include "tests/test_util.h"
 
-#include "patcher/patcher.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
+#include "patcher/patcher.h"
+#include "patchset/patchset.h"
+
 namespace quillane::test {
+
+std::vector<std::string> FixKeys() {
+  return {kFixKeys.begin(), kFixKeys.end()};
+}
+
+void ScriptedDialogs::ShowInformation(const std::string& text) {
+  shown.push_back("information: " + text);
+  last = text;
+  if (onInformation) onInformation(text);
+}
+
+TAnswer ScriptedDialogs::Confirm(const std::string& question) {
+  shown.push_back("confirm: " + question);
+  return answer;
+}
+
+void ScriptedDialogs::ShowError(const std::string& text) {
+  shown.push_back("error: " + text);
+  last = "error: " + text;
+  errors.push_back(text);
+}
+
+void ScriptedDialogs::NoteHeaderless() {
+  ++headerless;
+  if (notes_ == Notes::Shown) shown.push_back("headerless");
+}
+
+TRunRequest AllFixesRun(const std::string& rom, std::optional<TAnswer> backup,
+                        const std::string& output) {
+  return {rom, {"main", "all"}, output, backup};
+}
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};

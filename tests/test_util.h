@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "patcher/patch_source.h"
 #include "platform/file.h"
+#include "run/patch_run.h"
 
 namespace quillane::test {
 
@@ -57,6 +59,51 @@ Bytes Pattern(std::size_t size, std::uint32_t seed = 1);
 /// parsed set, as a run's applier does.
 void ApplyPatches(const std::string& path, const std::vector<std::string>& keys,
                   const PatchSource& source, std::int64_t shift = 0);
+
+/// The keys of the five fixes (kFixKeys), in a run's order.
+std::vector<std::string> FixKeys();
+
+/// The run "All available fixes" asks for: `rom` patched with MAIN, then
+/// ALL, into `output` when one is given; the backup question answered
+/// `backup`, or asked when it is unset.
+TRunRequest AllFixesRun(const std::string& rom, std::optional<TAnswer> backup = std::nullopt,
+                        const std::string& output = "");
+
+/// Whether ScriptedDialogs lists the run's notes among its dialogs.
+enum class Notes { Apart, Shown };
+
+/// The run's dialogs as a test scripts them: the backup question answered
+/// as told, and everything the run showed recorded.
+class ScriptedDialogs : public RunDialogs {
+ public:
+  explicit ScriptedDialogs(TAnswer answer = TAnswer::No, Notes notes = Notes::Apart)
+      : answer(answer), notes_(notes) {}
+
+  void ShowInformation(const std::string& text) override;
+  TAnswer Confirm(const std::string& question) override;
+  void ShowError(const std::string& text) override;
+  void NoteHeaderless() override;
+  void NoteBackupKept(const std::string& backupPath) override { kept.push_back(backupPath); }
+  void NoteLeftoversRemoved(const std::vector<std::string>& paths) override {
+    removed.push_back(paths);
+  }
+
+  TAnswer answer;  ///< The answer to every question.
+  /// Every dialog in order: "information: <text>", "confirm: <question>",
+  /// "error: <text>"; with Notes::Shown, "headerless" for that note too.
+  std::vector<std::string> shown;
+  /// The last message's text, an error's after "error: "; "" before any.
+  std::string last;
+  std::vector<std::string> errors;  ///< The errors' texts, in order.
+  int headerless = 0;               ///< Times the image was said to have no copier header.
+  std::vector<std::string> kept;    ///< The backups said to be kept.
+  std::vector<std::vector<std::string>> removed;  ///< Each note of leftovers removed.
+  /// Called with each information's text once it is recorded.
+  std::function<void(const std::string&)> onInformation;
+
+ private:
+  Notes notes_;
+};
 
 /// Builds an IPS patch record by record.
 class PatchBuilder {

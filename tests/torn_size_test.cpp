@@ -12,23 +12,14 @@
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
 
 using test::Bytes;
 
-class SilentDialogs : public RunDialogs {
- public:
-  void ShowInformation(const std::string& text) override { last = text; }
-  TAnswer Confirm(const std::string&) override { return TAnswer::No; }
-  void ShowError(const std::string& text) override { last = "error: " + text; }
-  std::string last;
-};
-
 constexpr const char* kRom = "ff6.smc";
-const char* const kFixes[] = {"cayenne", "equip", "evade", "ripple", "vanish"};
 
 struct Mode {
   const char* name;
@@ -36,19 +27,23 @@ struct Mode {
   bool equipOnly = false;  ///< "Only specific fixes" with "Equip fix" alone.
 };
 
-TRunState StateOf(const Mode& mode) {
-  TRunState state{kRom, mode.specific, mode.all, {}, {}};
-  for (const char* fix : kFixes) {
-    state.Fixes.push_back({!mode.equipOnly || std::string(fix) == "equip", fix});
-  }
-  return state;
+/// The keys the run of `mode` applies, in order.
+std::vector<std::string> KeysOf(const Mode& mode) {
+  if (mode.equipOnly) return {"equip"};
+  if (mode.specific) return test::FixKeys();
+  if (mode.all) return {"main", "all"};
+  return {"main"};
+}
+
+TRunRequest StateOf(const Mode& mode) {
+  return {kRom, KeysOf(mode), {}, {}};
 }
 
 /// `image` after one run of `mode`, without a backup.
 Bytes RunOn(const Bytes& image, const Mode& mode) {
   MemoryFileSystem files;  // In memory, so that thousands of runs take seconds.
   files.Put(kRom, image);
-  SilentDialogs dialogs;
+  test::ScriptedDialogs dialogs;
   EXPECT_EQ(RunPatch(StateOf(mode), dialogs, files, BuiltinPatches()), TRunResult::Patched)
       << dialogs.last;
   return files.Bytes(kRom);
@@ -62,7 +57,7 @@ const PatchSet& Builtin() {
 /// `image` with the first `count` records of the run of `mode` written at
 /// `layout`, as a run cut there leaves them once every write was kept.
 Bytes PartlyWritten(Bytes image, const Mode& mode, Layout layout, std::size_t count) {
-  for (const std::string& key : PatchKeys(StateOf(mode))) {
+  for (const std::string& key : KeysOf(mode)) {
     const ParsedPatch& patch = Builtin().Patch(key);
     for (const IpsRecord& r : patch.records) {
       if (count-- == 0) return image;
@@ -79,7 +74,7 @@ Bytes PartlyWritten(Bytes image, const Mode& mode, Layout layout, std::size_t co
 
 std::size_t RecordsOf(const Mode& mode) {
   std::size_t count = 0;
-  for (const std::string& key : PatchKeys(StateOf(mode))) {
+  for (const std::string& key : KeysOf(mode)) {
     count += Builtin().Patch(key).records.size();
   }
   return count;
@@ -90,7 +85,7 @@ std::size_t RecordsOf(const Mode& mode) {
 /// when it starts to grow the file.
 std::size_t RecordsBeforeGrowth(const Mode& mode, Layout layout, std::size_t size) {
   std::size_t count = 0;
-  for (const std::string& key : PatchKeys(StateOf(mode))) {
+  for (const std::string& key : KeysOf(mode)) {
     for (const IpsRecord& r : Builtin().Patch(key).records) {
       const std::int64_t end = static_cast<std::int64_t>(r.offset) + OffsetShift(layout) +
                                (r.isRun ? r.count : r.size);
@@ -155,7 +150,7 @@ TEST_P(TornSizeTest, TheSameCommandAgainGivesTheUninterruptedResult) {
     // is refused, so no run of it is ever cut.
     MemoryFileSystem files;
     files.Put(kRom, before);
-    SilentDialogs dialogs;
+    test::ScriptedDialogs dialogs;
     EXPECT_EQ(RunPatch(StateOf(mode), dialogs, files, BuiltinPatches()), TRunResult::Failed);
     EXPECT_NE(dialogs.last.find("holds the Equip fix"), std::string::npos) << dialogs.last;
     EXPECT_EQ(files.Bytes(kRom), before);

@@ -68,6 +68,26 @@ bool EnabledAsDesigned(const design::Control& control) {
 
 }  // namespace
 
+std::vector<std::string> PatchKeys(const TRunState& state) {
+  std::vector<std::string> keys;
+  if (state.SpecificChecked) {
+    for (const TFixBox& box : state.Fixes) {
+      if (box.Checked) keys.push_back(box.Hint);
+    }
+    return keys;
+  }
+  keys.push_back("main");
+  if (state.AllChecked) keys.push_back("all");
+  return keys;
+}
+
+TRunRequest RequestFor(const TRunState& state) {
+  TRunRequest request;
+  request.RomName = state.RomName;
+  request.Keys = PatchKeys(state);
+  return request;
+}
+
 TMainPresenter::TMainPresenter(TFormControls& controls, RunServices services)
     : FControls(controls), FServices(services), FLastFile(design::kOpenDialog.initialFile) {}
 
@@ -171,7 +191,7 @@ void TMainPresenter::btnFindClick() {
 
 void TMainPresenter::btnPatchClick() {
   FLastRun.reset();  // Stays so when the run throws.
-  FLastRun = RunPatch(ReadState(), FServices.dialogs, FServices.files, FServices.patches);
+  FLastRun = RunPatch(ReadRequest(), FServices.dialogs, FServices.files, FServices.patches);
 }
 
 void TMainPresenter::btnAboutClick() {

@@ -9,14 +9,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patcher/patch_source.h"
 #include "platform/error.h"
 #include "platform/file.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 #include "ui/window_design.h"
 
 namespace quillane::window {
+
+/// One box of the group of fixes: its check mark and its hint, the patch key.
+struct TFixBox {
+  bool Checked = false;
+  std::string Hint;
+};
+
+/// What a run started from the window reads of it when it starts.
+struct TRunState {
+  std::string RomName;           ///< The path box's text, used exactly as typed.
+  bool SpecificChecked = false;  ///< "Only specific fixes" is the checked mode.
+  bool AllChecked = false;       ///< "All available fixes" is the checked mode.
+  std::vector<TFixBox> Fixes;    ///< The group's boxes in child order.
+};
+
+/// The patch keys the checked mode applies, in order: the hints of the
+/// checked boxes with "Only specific fixes"; otherwise "main", then "all"
+/// with "All available fixes".
+std::vector<std::string> PatchKeys(const TRunState& state);
+
+/// The run the window in `state` asks for: its image patched in place with
+/// the mode's keys, the backup question asked.
+TRunRequest RequestFor(const TRunState& state);
 
 /// What a patch run started from the window goes through.
 struct RunServices {
@@ -109,6 +133,8 @@ class TMainPresenter {
 
   /// The path, mode and fixes a patch run reads from the controls.
   TRunState ReadState() const;
+  /// The run "Patch!" starts now: RequestFor(ReadState()).
+  TRunRequest ReadRequest() const { return RequestFor(ReadState()); }
 
   /// How the last run that "Patch!" started ended; nothing before the first.
   /// For a front end that does more once the run is over (the browser page

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "patchset/patchset.h"
+
 namespace quillane::design {
 
 inline constexpr std::string_view kAppTitle = "Quillane 1.2";
@@ -64,29 +66,29 @@ inline constexpr std::array<Control, 14> kControls = {{
      .hint = "", .event = Event::None, .handler = ""},
     {.name = "chbCyan", .kind = Kind::CheckBox, .parent = "grpSpecific",
      .left = 16, .top = 16, .width = 121, .height = 25,
-     .caption = "Cayenne (Cyan) fix", .tabOrder = 0,
+     .caption = kFixNames[0], .tabOrder = 0,
      .enabled = true, .checked = true, .tabStop = true,
-     .hint = "cayenne", .event = Event::None, .handler = ""},
+     .hint = kFixKeys[0], .event = Event::None, .handler = ""},
     {.name = "chbEquip", .kind = Kind::CheckBox, .parent = "grpSpecific",
      .left = 16, .top = 48, .width = 97, .height = 17,
-     .caption = "Equip fix", .tabOrder = 1,
+     .caption = kFixNames[1], .tabOrder = 1,
      .enabled = true, .checked = true, .tabStop = true,
-     .hint = "equip", .event = Event::None, .handler = ""},
+     .hint = kFixKeys[1], .event = Event::None, .handler = ""},
     {.name = "chbEvade", .kind = Kind::CheckBox, .parent = "grpSpecific",
      .left = 16, .top = 80, .width = 97, .height = 17,
-     .caption = "Evasion fix", .tabOrder = 2,
+     .caption = kFixNames[2], .tabOrder = 2,
      .enabled = true, .checked = true, .tabStop = true,
-     .hint = "evade", .event = Event::None, .handler = ""},
+     .hint = kFixKeys[2], .event = Event::None, .handler = ""},
     {.name = "chbRipple", .kind = Kind::CheckBox, .parent = "grpSpecific",
      .left = 16, .top = 112, .width = 97, .height = 17,
-     .caption = "Ripple fix", .tabOrder = 3,
+     .caption = kFixNames[3], .tabOrder = 3,
      .enabled = true, .checked = true, .tabStop = true,
-     .hint = "ripple", .event = Event::None, .handler = ""},
+     .hint = kFixKeys[3], .event = Event::None, .handler = ""},
     {.name = "chbVanish", .kind = Kind::CheckBox, .parent = "grpSpecific",
      .left = 16, .top = 144, .width = 97, .height = 17,
-     .caption = "Vanish fix", .tabOrder = 4,
+     .caption = kFixNames[4], .tabOrder = 4,
      .enabled = true, .checked = true, .tabStop = true,
-     .hint = "vanish", .event = Event::None, .handler = ""},
+     .hint = kFixKeys[4], .event = Event::None, .handler = ""},
     {.name = "rdbAll", .kind = Kind::RadioButton, .parent = "",
      .left = 56, .top = 120, .width = 137, .height = 33,
      .caption = "All available fixes", .tabOrder = 1,

@@ -11,28 +11,10 @@
 #include <vector>
 
 #include "patchset/patchset.h"
+#include "tests/test_util.h"
 #include "ui/qt/main_form.h"
 
 namespace quillane::test {
-
-/// Dialogs that record what the run showed and answer the question as told.
-class RecordingDialogs : public RunDialogs {
- public:
-  TAnswer answer = TAnswer::Yes;
-  QStringList shown;  ///< "information: ...", "confirm: ..." or "error: ...", in order.
-
-  void ShowInformation(const std::string& text) override { Note("information", text); }
-  TAnswer Confirm(const std::string& question) override {
-    Note("confirm", question);
-    return answer;
-  }
-  void ShowError(const std::string& text) override { Note("error", text); }
-
- private:
-  void Note(const char* kind, const std::string& text) {
-    shown << QString::fromLatin1(kind) + QStringLiteral(": ") + QString::fromStdString(text);
-  }
-};
 
 /// The window on the real files (or `files`), shown and active. Its
 /// messages are recorded in `dialogs` unless it is given others.
@@ -71,7 +53,14 @@ class FormFixture {
     QTest::keyClicks(box, path);
   }
 
-  RecordingDialogs dialogs;
+  /// What the run showed (ScriptedDialogs::shown), as a list to compare.
+  QStringList Shown() const {
+    QStringList shown;
+    for (const std::string& line : dialogs.shown) shown << QString::fromStdString(line);
+    return shown;
+  }
+
+  ScriptedDialogs dialogs{TAnswer::Yes};
   std::unique_ptr<qt::TMainForm> form;
   bool shownAndActive = false;
 };

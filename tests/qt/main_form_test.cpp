@@ -193,7 +193,7 @@ void MainFormTest::startState() {
   for (QWidget* control : f.form->findChildren<QWidget*>()) {
     QVERIFY2(control->toolTip().isEmpty(), qPrintable(control->objectName()));
   }
-  QVERIFY(f.dialogs.shown.isEmpty());
+  QVERIFY(f.Shown().isEmpty());
 }
 
 void MainFormTest::windowIcon() {
@@ -347,7 +347,7 @@ void MainFormTest::helpAndAbout() {
   FormFixture f;
   QVERIFY(f.shownAndActive);
   f.Click("btnHelp");
-  QCOMPARE(f.dialogs.shown, QStringList{"information: Read readme.txt"});
+  QCOMPARE(f.Shown(), QStringList{"information: Read readme.txt"});
 
   // About is the system's message box, not one of the run's dialogs.
   ModalAnswerer answerer;
@@ -361,7 +361,7 @@ void MainFormTest::helpAndAbout() {
   QVERIFY(about.owned);
   QVERIFY(!about.text.isEmpty());
   QVERIFY(!about.text.contains('\n'));
-  QCOMPARE(f.dialogs.shown.size(), 1);
+  QCOMPARE(f.Shown().size(), 1);
   QCOMPARE(answerer.Unexpected(), 0);
 }
 
@@ -404,7 +404,7 @@ void MainFormTest::findRomChoosesAFileAndCancelChangesNothing() {
   QCOMPARE(path->text(), QStringLiteral("typed.smc"));
   QCOMPARE(answerer.Pending(), 0u);
   QCOMPARE(answerer.Unexpected(), 0);
-  QVERIFY(f.dialogs.shown.isEmpty());
+  QVERIFY(f.Shown().isEmpty());
 }
 
 void MainFormTest::captionsFitTheirControls() {
@@ -439,7 +439,7 @@ void MainFormTest::droppingOneLocalFileChoosesIt() {
   QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), image);
   CheckModes(f, "rdbAll", false, {});
   QCOMPARE(f.Focused(), QStringLiteral("rdbAll"));
-  QVERIFY(f.dialogs.shown.isEmpty());  // No run started.
+  QVERIFY(f.Shown().isEmpty());  // No run started.
   QCOMPARE(dir.Names(), std::vector<std::string>{image.section('/', -1).toStdString()});
   QCOMPARE(ReadAll(image.toStdString()), Pattern(64));
 
@@ -482,7 +482,7 @@ void MainFormTest::droppingAnythingElseChangesNothing() {
   QVERIFY(!DragAndDrop(*f.form, dropped));
   QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QStringLiteral("ff6.smc"));
   CheckModes(f, "rdbAll", false, {});
-  QVERIFY(f.dialogs.shown.isEmpty());
+  QVERIFY(f.Shown().isEmpty());
 }
 
 void MainFormTest::findRomCancelledInAnotherFolderLeavesTheWorkingDirectory() {
@@ -517,7 +517,7 @@ void MainFormTest::findRomCancelledInAnotherFolderLeavesTheWorkingDirectory() {
   f.dialogs.answer = TAnswer::No;
   f.Click("btnPatch");
   QVERIFY(QDir::setCurrent(before));
-  QCOMPARE(f.dialogs.shown.last(), QStringLiteral("information: ff6.smc patched succesfully"));
+  QCOMPARE(f.Shown().last(), QStringLiteral("information: ff6.smc patched succesfully"));
   QVERIFY(ReadAll(folder.filePath("ff6.smc").toStdString()) != original);
   QCOMPARE(ReadAll(folder.filePath("sub/ff6.smc").toStdString()), original);
   QCOMPARE(answerer.Unexpected(), 0);

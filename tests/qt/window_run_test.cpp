@@ -135,7 +135,7 @@ void WindowRunTest::eachModePatchesItsWay() {
   const QStringList before = ModeAndMarks(f);
   f.Click("btnPatch");
 
-  QCOMPARE(f.dialogs.shown,
+  QCOMPARE(f.Shown(),
            (QStringList{"confirm: Do you want to save a backup?",
                         "information: " + QString::fromStdString(rom) + " patched succesfully"}));
   // The whole set is read once, whatever the mode; the image shows which
@@ -162,7 +162,7 @@ void WindowRunTest::noMakesNoBackupAndLeavesAnOldOne() {
   f.dialogs.answer = TAnswer::No;
   f.TypePath(QString::fromStdString(rom));
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown.size(), 2);
+  QCOMPARE(f.Shown().size(), 2);
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, {"main", "all"}));
   QVERIFY(ReadAll(rom + ".BAK") == oldBackup);
 }
@@ -178,7 +178,7 @@ void WindowRunTest::cancelTouchesNothing() {
   f.dialogs.answer = TAnswer::Cancel;
   f.TypePath(QString::fromStdString(rom));
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown, QStringList{"confirm: Do you want to save a backup?"});
+  QCOMPARE(f.Shown(), QStringList{"confirm: Do you want to save a backup?"});
   // The image was read before the question; nothing is written or created.
   QVERIFY(ReadAll(rom) == original);
   QCOMPARE(dir.Names(), std::vector<std::string>{"rom.smc"});
@@ -202,7 +202,7 @@ void WindowRunTest::aTargetThatIsNoFileShowsOnlyItsMessage() {
   FormFixture f(patches);
   f.TypePath(emptyPath ? QString() : QString::fromStdString(dir.File(name.toStdString())));
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown, QStringList{"information: Rom file does not exist!"});
+  QCOMPARE(f.Shown(), QStringList{"information: Rom file does not exist!"});
   QVERIFY(patches.loaded.isEmpty());
   QCOMPARE(dir.Names(), std::vector<std::string>{"other.smc"});
 }
@@ -214,7 +214,7 @@ void WindowRunTest::theDefaultPathIsInTheWorkingDirectory() {
   WriteAll("ff6.smc", original);
   FormFixture f;
   f.Click("btnPatch");  // Nothing typed: "ff6.smc", all fixes, backup Yes.
-  QCOMPARE(f.dialogs.shown.value(1), QStringLiteral("information: ff6.smc patched succesfully"));
+  QCOMPARE(f.Shown().value(1), QStringLiteral("information: ff6.smc patched succesfully"));
   QVERIFY(ReadAll(dir.File("ff6.smc")) == PatchedDirectly(original, {"main", "all"}));
   QVERIFY(ReadAll(dir.File("ff6.smc.BAK")) == original);
 }
@@ -229,7 +229,7 @@ void WindowRunTest::aFailureIsShownAsAnError() {
   FormFixture f(patches);
   f.TypePath(QString::fromStdString(rom));
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown, (QStringList{"confirm: Do you want to save a backup?",
+  QCOMPARE(f.Shown(), (QStringList{"confirm: Do you want to save a backup?",
                                          "error: Patch unsuccessful: Resource all not found"}));
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, {"main"}));  // Nothing is undone.
   QCOMPARE(f.Get<QLineEdit>("txbRomName")->text(), QString::fromStdString(rom));
@@ -248,7 +248,7 @@ void WindowRunTest::aSecondRunWithABackupKeepsTheCleanOne() {
   f.Click("rdbSpecific");
   f.Click("btnPatch");
   const QString patched = "information: " + QString::fromStdString(rom) + " patched succesfully";
-  QCOMPARE(f.dialogs.shown, (QStringList{"confirm: Do you want to save a backup?", patched,
+  QCOMPARE(f.Shown(), (QStringList{"confirm: Do you want to save a backup?", patched,
                                          "confirm: Do you want to save a backup?", patched}));
   QVERIFY(ReadAll(rom + ".BAK") == original);  // Not the translated image.
   QVERIFY(ReadAll(rom) == PatchedDirectly(original, QStringList{"main"} + kAllFixes));
@@ -271,7 +271,7 @@ void WindowRunTest::whatTheRunCantPatchIsRefusedBeforeTheQuestion() {
   QVERIFY(ReadAll(rom) == equip);
   f.Click("rdbNoFixes");
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown.mid(2),
+  QCOMPARE(f.Shown().mid(2),
            QStringList{"error: Patch unsuccessful: " + name +
                        " holds the Equip fix, which this mode would break: patch the clean image, "
                        "e.g. " + name + ".BAK, or choose a mode that applies it"});
@@ -285,7 +285,7 @@ void WindowRunTest::whatTheRunCantPatchIsRefusedBeforeTheQuestion() {
   std::filesystem::remove(rom + ".BAK");
   f.dialogs.shown.clear();
   f.Click("btnPatch");
-  QCOMPARE(f.dialogs.shown, QStringList{"error: Patch unsuccessful: " + name +
+  QCOMPARE(f.Shown(), QStringList{"error: Patch unsuccessful: " + name +
                                         " is a gzip archive, not a ROM image: unpack it first"});
   QVERIFY(ReadAll(rom) == gzip);
   QCOMPARE(dir.Names(), std::vector<std::string>{"rom.smc"});

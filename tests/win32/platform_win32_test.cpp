@@ -31,7 +31,7 @@
 #include "platform/standard_streams.h"
 #include "platform/unicode-win32.h"
 #include "tests/test_util.h"
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane {
 namespace {
@@ -538,19 +538,6 @@ TEST(Win32Files, AMoveRefusedForAMomentIsTriedAgainAndAFailedOneSaysWhy) {
   }
 }
 
-/// Answers the backup question and keeps every message shown.
-class ScriptedDialogs : public RunDialogs {
- public:
-  explicit ScriptedDialogs(TAnswer answer) : answer_(answer) {}
-  void ShowInformation(const std::string& text) override { shown.push_back(text); }
-  TAnswer Confirm(const std::string&) override { return answer_; }
-  void ShowError(const std::string& text) override { shown.push_back("error: " + text); }
-  std::vector<std::string> shown;
-
- private:
-  TAnswer answer_;
-};
-
 TEST(Win32Files, AFolderIsOpenedForItsFlushBeforeAnythingIsMadeInIt) {
   TempDir dir;
   EXPECT_NO_THROW(Files().OpenFolderOf(dir.File("ff6.smc.BAK"))->CommitToDisk());
@@ -562,8 +549,8 @@ TEST(Win32Files, AFolderIsOpenedForItsFlushBeforeAnythingIsMadeInIt) {
 
   // A backup into that folder fails with the folder's reason, and makes nothing.
   test::WriteAll(dir.File("ff6.smc"), Pattern(0x8000));
-  TRunState state{dir.File("ff6.smc"), false, true, {}, missing};
-  ScriptedDialogs dialogs(TAnswer::No);
+  const TRunRequest state = test::AllFixesRun(dir.File("ff6.smc"), std::nullopt, missing);
+  test::ScriptedDialogs dialogs(TAnswer::No);
   EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Failed);
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"error: Patch unsuccessful: " + message});
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"ff6.smc"});
@@ -574,8 +561,8 @@ TEST(Win32Files, ABackupHeldByAnotherProgramIsWaitedForBrieflyAndNeverReplaced) 
   const std::string rom = dir.File("ff6.smc"), bak = rom + ".BAK";
   const Bytes clean = Pattern(test::kHeaderedSize, 21);
   test::WriteAll(rom, clean);
-  TRunState state{rom, false, true, {}, {}};
-  ScriptedDialogs first(TAnswer::No);
+  const TRunRequest state = test::AllFixesRun(rom);
+  test::ScriptedDialogs first(TAnswer::No);
   ASSERT_EQ(RunPatch(state, first), TRunResult::Patched);
   const Bytes patched = test::ReadAll(rom);
   test::WriteAll(bak, clean);  // The clean copy an earlier run made.
@@ -583,17 +570,17 @@ TEST(Win32Files, ABackupHeldByAnotherProgramIsWaitedForBrieflyAndNeverReplaced) 
     SCOPED_TRACE(hold == INFINITE ? "held throughout" : "held for 300 ms");
     Holder holder(bak, hold);
     ASSERT_TRUE(holder.Holds());
-    ScriptedDialogs dialogs(TAnswer::Yes);
+    test::ScriptedDialogs dialogs(TAnswer::Yes);
     const TRunResult result = RunPatch(state, dialogs);
-    ASSERT_EQ(dialogs.shown.size(), 1u);
+    ASSERT_EQ(dialogs.shown.size(), 2u);  // The question, then one message.
     if (hold != INFINITE) {
       EXPECT_EQ(result, TRunResult::Patched);
-      EXPECT_EQ(dialogs.shown[0], rom + kPatchedSuffix);
+      EXPECT_EQ(dialogs.last, rom + kPatchedSuffix);
     } else {
       EXPECT_EQ(result, TRunResult::Failed);
       const std::string prefix = "error: Patch unsuccessful: Cannot read file " + bak + ": ";
-      ASSERT_EQ(dialogs.shown[0].substr(0, prefix.size()), prefix);
-      EXPECT_GT(dialogs.shown[0].size(), prefix.size()) << "the system's reason follows";
+      ASSERT_EQ(dialogs.last.substr(0, prefix.size()), prefix);
+      EXPECT_GT(dialogs.last.size(), prefix.size()) << "the system's reason follows";
     }
   }
   EXPECT_EQ(test::ReadAll(bak), clean);
@@ -642,14 +629,13 @@ TEST(Win32Paths, AnImageInAFolderOutsideTheAnsiCodePageIsBackedUpAndPatched) {
   WritePath(image, original);
   WritePath(backup, Pattern(10, 9));  // An old backup, to be replaced.
 
-  TRunState state;
-  state.RomName = Utf8(image);
-  state.SpecificChecked = true;
-  state.Fixes = {{true, "evade"}, {false, "ripple"}, {true, "vanish"}};
-  ScriptedDialogs dialogs(TAnswer::Yes);
+  const TRunRequest state{Utf8(image), {"evade", "vanish"}, {}, {}};
+  test::ScriptedDialogs dialogs(TAnswer::Yes);
   EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched);
 
-  EXPECT_EQ(dialogs.shown, std::vector<std::string>{state.RomName + kPatchedSuffix});
+  EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"confirm: " + std::string(kBackupQuestion),
+                                                     "information: " + state.RomName +
+                                                         kPatchedSuffix}));
   EXPECT_EQ(ReadPath(backup), original);
   const Bytes evade = BuiltinPatches().Load("evade"), vanish = BuiltinPatches().Load("vanish");
   EXPECT_EQ(ReadPath(image), Applied(Applied(original, evade), vanish));
@@ -773,15 +759,14 @@ TEST(Win32LongPaths, AnImageWhosePathIsLongerThan260CharactersIsBackedUpAndPatch
     EXPECT_TRUE(Files().FileExists(spelling.path));
     EXPECT_TRUE(Files().SameFile(spelling.path, Utf8(image)));
     EXPECT_EQ(Files().FileSize(spelling.path), original.size());
-    TRunState state;
-    state.RomName = spelling.path;
-    state.SpecificChecked = true;
-    state.Fixes = {{false, "cayenne"}, {true, "equip"}};
-    ScriptedDialogs dialogs(TAnswer::Yes);
+    const TRunRequest state{spelling.path, {"equip"}, {}, {}};
+    test::ScriptedDialogs dialogs(TAnswer::Yes);
     EXPECT_EQ(RunPatch(state, dialogs), TRunResult::Patched);
     fs::current_path(workingDirectory);
 
-    EXPECT_EQ(dialogs.shown, std::vector<std::string>{spelling.path + kPatchedSuffix});
+    EXPECT_EQ(dialogs.shown, (std::vector<std::string>{"confirm: " + std::string(kBackupQuestion),
+                                                       "information: " + spelling.path +
+                                                           kPatchedSuffix}));
     EXPECT_EQ(ReadPath(win32::LongPathOf(Utf8(image) + ".BAK")), original);
     EXPECT_EQ(ReadPath(win32::LongPathOf(Utf8(image))), Applied(original, equip));
     EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{"ff6.smc", "ff6.smc.BAK"}));

@@ -3,7 +3,7 @@
 
 #include <QMessageBox>
 
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::qt {
 

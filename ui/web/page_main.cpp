@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "cli/image_check.h"
 #include "patchset/known_images.h"
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
+#include "run/image_report.h"
+#include "run/report_text.h"
 #include "ui/web/page_controls.h"
 
 using emscripten::val;
@@ -142,7 +143,7 @@ void ClearFiles() { PageFileSystem().Clear(); }
 
 bool RomExists() {
   Page& page = ThePage();
-  return RomFileExists(page.presenter.ReadState(), page.dialogs, PageFileSystem());
+  return RomFileExists(page.presenter.ReadRequest(), page.dialogs, PageFileSystem());
 }
 
 /// "Patch!" clicked, with `answer` to the backup question the page asked
@@ -171,24 +172,22 @@ val Run(int answer) {
   return out;
 }
 
-/// What `quillane-cli --check` says of a file, and the same in plain words.
-val CheckResult(bool ok, const std::string& report, const cli::ImageReport* examined) {
+/// What `quillane-cli --check` says of a file, and its findings in plain words.
+val CheckResult(bool ok, const std::string& report, const ImageFindings* findings) {
   val result = val::object();
   result.set("ok", ok);
   result.set("report", report);
   val notes = val::array();
-  if (examined) {
-    if (!BuiltinKnownImages().empty() && examined->description == "unknown") {
+  if (findings) {
+    if (findings->identity == ImageIdentity::Unknown) {
       notes.call<void>("push", val(std::string(
           "This is none of the images the patches are made for: they may not fit it.")));
     }
-    std::string standing;
-    for (const PatchStatus& patch : examined->patches) {
-      if (StatusText(patch) != std::string("not applied")) {
-        standing += (standing.empty() ? "" : ", ") + patch.key;
+    if (!findings->NoPatchStands()) {
+      std::string standing;
+      for (const std::string& key : findings->standing) {
+        standing += (standing.empty() ? "" : ", ") + key;
       }
-    }
-    if (!standing.empty()) {
       notes.call<void>("push", val("Patches already stand in this image (" + standing +
                                    "): patch the clean image instead."));
     }
@@ -201,7 +200,7 @@ val CheckResult(bool ok, const std::string& report, const cli::ImageReport* exam
 /// draws and answers between blocks; its lines are `quillane-cli --check`'s
 /// and its errors those --check shows.
 struct PageCheck {
-  std::unique_ptr<cli::ImageCheck> check;
+  std::unique_ptr<ImageCheck> check;
   std::string error;  ///< How the check ended early, as --check says it.
 };
 
@@ -219,8 +218,8 @@ void CheckBegin(const std::string& name) {
     return;
   }
   try {
-    page.check = std::make_unique<cli::ImageCheck>(name, PageFileSystem(), BuiltinPatches(),
-                                                   BuiltinPatchKeys(), BuiltinKnownImages());
+    page.check = std::make_unique<ImageCheck>(name, PageFileSystem(), BuiltinPatches(),
+                                              BuiltinPatchKeys(), BuiltinKnownImages());
   } catch (const std::exception& error) {
     page.error = std::string(error.what()) + "\n";
   }
@@ -247,8 +246,8 @@ val CheckEnd() {
   page = {};
   if (!ended.check) return CheckResult(false, ended.error, nullptr);
   try {
-    const cli::ImageReport report = ended.check->Finish();
-    return CheckResult(true, cli::FormatReport(report), &report);
+    const ImageReport report = ended.check->Finish();
+    return CheckResult(true, FormatReport(report), &report.findings);
   } catch (const std::exception& error) {
     return CheckResult(false, std::string(error.what()) + "\n", nullptr);
   }

@@ -1,7 +1,7 @@
 // The patch run's dialogs as system message boxes.
 #pragma once
 
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 namespace quillane::win32 {
 

@@ -1,4 +1,4 @@
-#include "ui/patch_run.h"
+#include "run/patch_run.h"
 
 #include <functional>
 #include <memory>
@@ -12,30 +12,29 @@
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
 #include "platform/path_spelling.h"
-#include "ui/window_design.h"
 
 namespace quillane {
 namespace {
 
-/// Applies the mode's patches in order, then writes the stretches the
+/// Applies the request's patches in order, then writes the stretches the
 /// growth makes that no record writes; `beforeEach` is called before each
 /// patch (a copy being made gives itself up there on an interrupt).
-void ApplyAll(TPatcher& patcher, const TRunState& state,
-              const std::function<void()>& beforeEach = [] {}) {
-  const std::vector<std::string> keys = PatchKeys(state);
-  for (const std::string& key : keys) {
+void ApplyAll(
+    TPatcher& patcher, const TRunRequest& request,
+    const std::function<void()>& beforeEach = [] {}) {
+  for (const std::string& key : request.Keys) {
     beforeEach();
     patcher.ApplyPatch(key);
   }
-  patcher.WriteGrowthGaps(keys);
+  patcher.WriteGrowthGaps(request.Keys);
 }
 
 /// Backs the open image up to RomName + ".BAK", unless that file already
 /// holds the image before any patch while this one holds some: then it is
 /// what the user wants back, and it stays.
-void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dialogs,
+void BackUp(const TRunRequest& request, File& image, Layout layout, RunDialogs& dialogs,
             FileSystem& files, const PatchSet& set) {
-  const std::string backup = state.RomName + ".BAK";
+  const std::string backup = request.RomName + ".BAK";
   if (BackupIsUnpatchedOriginal(files, image, layout, backup, set)) {
     dialogs.NoteBackupKept(backup);
     return;
@@ -43,12 +42,12 @@ void BackUp(const TRunState& state, File& image, Layout layout, RunDialogs& dial
   BackupFile(files, image, backup);
 }
 
-/// The name a patch goes by in messages: the fixes' boxes' captions.
+/// The name a patch goes by in messages; a fix's is its box's caption.
 std::string PatchName(const std::string& key) {
   if (key == "main") return "the translation";
   if (key == "all") return "all the fixes";
-  for (const design::Control& control : design::kControls) {
-    if (control.hint == key) return "the " + std::string(control.caption);
+  for (std::size_t n = 0; n < kFixKeys.size(); ++n) {
+    if (kFixKeys[n] == key) return "the " + std::string(kFixNames[n]);
   }
   return "the patch " + key;
 }
@@ -56,10 +55,10 @@ std::string PatchName(const std::string& key) {
 /// Refuses a run that would leave a patch standing in the image only in
 /// part: it names the patches, and the way to a working image (the
 /// backup, when it holds the image before any patch).
-void CheckBreaksNoPatch(const TRunState& state, File& image, std::span<const std::uint8_t> start,
-                        Layout layout, FileSystem& files, const PatchSet& set) {
-  const std::vector<std::string> keys = PatchKeys(state);
-  std::vector<std::string> broken = PatchesARunWouldBreak(start, layout, set, keys);
+void CheckBreaksNoPatch(const TRunRequest& request, File& image,
+                        std::span<const std::uint8_t> start, Layout layout, FileSystem& files,
+                        const PatchSet& set) {
+  std::vector<std::string> broken = PatchesARunWouldBreak(start, layout, set, request.Keys);
   if (broken.empty()) return;
   // ALL holds the fixes: with a fix named, naming it too says nothing more.
   if (broken.size() > 1) std::erase(broken, std::string("all"));
@@ -68,17 +67,17 @@ void CheckBreaksNoPatch(const TRunState& state, File& image, std::span<const std
     if (n > 0) names += n + 1 == broken.size() ? " and " : ", ";
     names += PatchName(broken[n]);
   }
-  const std::string backup = state.RomName + ".BAK";
+  const std::string backup = request.RomName + ".BAK";
   const std::string clean = BackupIsUnpatchedOriginal(files, image, layout, backup, set)
                                 ? "patch the clean image, e.g. " + backup
                                 : "patch a clean image";
-  throw Exception(state.RomName + " holds " + names + ", which this mode would break: " + clean +
+  throw Exception(request.RomName + " holds " + names + ", which this mode would break: " + clean +
                   ", or choose a mode that applies " + (broken.size() > 1 ? "them" : "it"));
 }
 
 /// Reads the start of the open image at `path` once, refuses what it can't
 /// patch, decides its layout by it and shows the front end what was read.
-Layout Examine(const TRunState& state, const std::string& path, File& image,
+Layout Examine(const TRunRequest& request, const std::string& path, File& image,
                RunDialogs& dialogs, FileSystem& files, const PatchSet& set) {
   const std::uint64_t size = image.Size();
   // Held only until the layout is decided and the image examined: it
@@ -87,7 +86,7 @@ Layout Examine(const TRunState& state, const std::string& path, File& image,
   CheckIsNoOtherFormat(path, start->Bytes());
   CheckIsImage(path, size);
   const Layout layout = DecideLayout(start->Bytes(), size, set);
-  CheckBreaksNoPatch(state, image, start->Bytes(), layout, files, set);
+  CheckBreaksNoPatch(request, image, start->Bytes(), layout, files, set);
   dialogs.ExamineImage({path, image, start->Bytes(), size, layout, set});
   return layout;
 }
@@ -106,19 +105,19 @@ void ClearLeftovers(const std::vector<std::string>& destinations, RunDialogs& di
 /// that one handle serves the examination, the question, the backup, the
 /// layout and the patching; the user is asked once the image is known to
 /// be one the run can patch, after any note about it.
-TRunResult PatchInPlace(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+TRunResult PatchInPlace(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                         const PatchSet& set, std::unique_ptr<TPatcher>& patcher) {
-  std::unique_ptr<File> image = files.OpenReadWrite(state.RomName);
-  const Layout layout = Examine(state, state.RomName, *image, dialogs, files, set);
-  const TAnswer answer = dialogs.Confirm(kBackupQuestion);
+  std::unique_ptr<File> image = files.OpenReadWrite(request.RomName);
+  const Layout layout = Examine(request, request.RomName, *image, dialogs, files, set);
+  const TAnswer answer = request.Backup ? *request.Backup : dialogs.Confirm(kBackupQuestion);
   if (answer == TAnswer::Cancel) return TRunResult::Cancelled;
-  ClearLeftovers({state.RomName, state.RomName + ".BAK"}, dialogs, files);
-  if (answer == TAnswer::Yes) BackUp(state, *image, layout, dialogs, files, set);
-  patcher = std::make_unique<TPatcher>(std::move(image), state.RomName, set, OffsetShift(layout));
-  ApplyAll(*patcher, state);
+  ClearLeftovers({request.RomName, request.RomName + ".BAK"}, dialogs, files);
+  if (answer == TAnswer::Yes) BackUp(request, *image, layout, dialogs, files, set);
+  patcher = std::make_unique<TPatcher>(std::move(image), request.RomName, set, OffsetShift(layout));
+  ApplyAll(*patcher, request);
   patcher->CommitToDisk();
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
-  dialogs.ShowInformation(state.RomName + kPatchedSuffix);
+  dialogs.ShowInformation(request.RomName + kPatchedSuffix);
   return TRunResult::Patched;
 }
 
@@ -129,40 +128,27 @@ TRunResult PatchInPlace(const TRunState& state, RunDialogs& dialogs, FileSystem&
 /// RomName or its backup, or what is there may not be replaced; a link is
 /// written through, the copy made beside the file it ends at. An interrupt
 /// before the move gives the copy up, leaving OutputName as it was.
-void PatchCopy(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+void PatchCopy(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                const PatchSet& set) {
-  CheckOutputIsAnotherFile(state, files);
-  const std::string target = files.FileToReplace(state.OutputName);
-  std::unique_ptr<File> source = files.OpenShared(state.RomName);
-  const Layout layout = Examine(state, state.RomName, *source, dialogs, files, set);
+  CheckOutputIsAnotherFile(request, files);
+  const std::string target = files.FileToReplace(request.OutputName);
+  std::unique_ptr<File> source = files.OpenShared(request.RomName);
+  const Layout layout = Examine(request, request.RomName, *source, dialogs, files, set);
   ClearLeftovers({target}, dialogs, files);
   {
     TemporaryCopy copy(files, *source, target, source->Permissions(), OnInterrupt::Cancel);
     {
       TPatcher patcher(copy.Open(), target, set, OffsetShift(layout));
-      ApplyAll(patcher, state, [&] { copy.CancelIfInterrupted(); });
+      ApplyAll(patcher, request, [&] { copy.CancelIfInterrupted(); });
       patcher.CommitToDisk();
     }
     copy.MoveTo(target);
   }  // An interrupt held back while the copy existed ends the run here.
   if (layout == Layout::NoCopierHeader) dialogs.NoteHeaderless();
-  dialogs.ShowInformation(state.OutputName + kPatchedSuffix);
+  dialogs.ShowInformation(request.OutputName + kPatchedSuffix);
 }
 
 }  // namespace
-
-std::vector<std::string> PatchKeys(const TRunState& state) {
-  std::vector<std::string> keys;
-  if (state.SpecificChecked) {
-    for (const TFixBox& box : state.Fixes) {
-      if (box.Checked) keys.push_back(box.Hint);
-    }
-    return keys;
-  }
-  keys.push_back("main");
-  if (state.AllChecked) keys.push_back("all");
-  return keys;
-}
 
 namespace {
 
@@ -174,19 +160,19 @@ bool SameFileOrName(FileSystem& files, const std::string& a, const std::string& 
 
 }  // namespace
 
-void CheckOutputIsAnotherFile(const TRunState& state, FileSystem& files) {
+void CheckOutputIsAnotherFile(const TRunRequest& request, FileSystem& files) {
   const char* const anotherFile = "; write the patched copy to another file";
-  if (SameFileOrName(files, state.OutputName, state.RomName)) {
-    throw Exception(state.OutputName + " is " + state.RomName + " itself" + anotherFile);
+  if (SameFileOrName(files, request.OutputName, request.RomName)) {
+    throw Exception(request.OutputName + " is " + request.RomName + " itself" + anotherFile);
   }
-  if (SameFileOrName(files, state.OutputName, state.RomName + ".BAK")) {
-    throw Exception(state.OutputName + " is " + state.RomName + "'s backup" + anotherFile);
+  if (SameFileOrName(files, request.OutputName, request.RomName + ".BAK")) {
+    throw Exception(request.OutputName + " is " + request.RomName + "'s backup" + anotherFile);
   }
 }
 
-bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files) {
-  if (files.FileExists(state.RomName)) return true;
-  dialogs.ShowInformation(kRomMissingText);
+bool RomFileExists(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files) {
+  if (files.FileExists(request.RomName)) return true;
+  dialogs.ShowRomMissing(kRomMissingText);
   return false;
 }
 
@@ -194,17 +180,17 @@ namespace {
 
 /// The run once the image is known to be there, with the set read: the
 /// image is opened and examined before the question is asked.
-TRunResult RunWithSet(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+TRunResult RunWithSet(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                       const PatchSet& set) {
   // The patcher outlives the last message, so the target stays open and
   // locked until the user has read how the run ended.
   std::unique_ptr<TPatcher> patcher;
   try {
-    if (!state.OutputName.empty()) {
-      PatchCopy(state, dialogs, files, set);
+    if (!request.OutputName.empty()) {
+      PatchCopy(request, dialogs, files, set);
       return TRunResult::Patched;
     }
-    return PatchInPlace(state, dialogs, files, set, patcher);
+    return PatchInPlace(request, dialogs, files, set, patcher);
   } catch (const EInvalidFile& error) {
     dialogs.ShowError(error.what());
   } catch (const std::exception& error) {
@@ -215,23 +201,23 @@ TRunResult RunWithSet(const TRunState& state, RunDialogs& dialogs, FileSystem& f
 
 }  // namespace
 
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches) {
-  if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
+  if (!RomFileExists(request, dialogs, files)) return TRunResult::RomMissing;
   // Every patch is read once, here: the layout, the examination, the
   // backup rule and the applier all use this one parsed set.
   const PatchSet set(patches, BuiltinPatchKeys());
-  return RunWithSet(state, dialogs, files, set);
+  return RunWithSet(request, dialogs, files, set);
 }
 
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                     const PatchSet& set) {
-  if (!RomFileExists(state, dialogs, files)) return TRunResult::RomMissing;
-  return RunWithSet(state, dialogs, files, set);
+  if (!RomFileExists(request, dialogs, files)) return TRunResult::RomMissing;
+  return RunWithSet(request, dialogs, files, set);
 }
 
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs) {
-  return RunPatch(state, dialogs, RealFileSystem(), BuiltinPatches());
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs) {
+  return RunPatch(request, dialogs, RealFileSystem(), BuiltinPatches());
 }
 
 }  // namespace quillane

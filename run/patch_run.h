@@ -1,7 +1,9 @@
-// The patch run behind the "Patch!" button, shared by every front end.
+// The patch run behind the "Patch!" button, shared by every front end: each
+// hands it what to do and the dialogs that show how it went.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,23 +13,6 @@
 #include "platform/file.h"
 
 namespace quillane {
-
-/// One box of the group of fixes: its check mark and its hint, the patch key.
-struct TFixBox {
-  bool Checked = false;
-  std::string Hint;
-};
-
-/// What the run reads from the window when it starts.
-struct TRunState {
-  std::string RomName;           ///< The path box's text, used exactly as typed.
-  bool SpecificChecked = false;  ///< "Only specific fixes" is the checked mode.
-  bool AllChecked = false;       ///< "All available fixes" is the checked mode.
-  std::vector<TFixBox> Fixes;    ///< The group's boxes in child order.
-  /// Empty: patch RomName in place. Otherwise patch a copy of RomName into
-  /// this file, leaving RomName untouched; no backup question is asked.
-  std::string OutputName;
-};
 
 /// What the run has read of the image once it holds it open, before it
 /// writes anything.
@@ -43,6 +28,18 @@ struct TImageRead {
 /// An answer to the confirmation question.
 enum class TAnswer { Yes, No, Cancel };
 
+/// What a front end asks the run to do.
+struct TRunRequest {
+  std::string RomName;            ///< The image's path, used exactly as given.
+  std::vector<std::string> Keys;  ///< The patches to apply, in this order.
+  /// Empty: patch RomName in place. Otherwise patch a copy of RomName into
+  /// this file, leaving RomName untouched; no backup question is asked.
+  std::string OutputName;
+  /// The answer to the backup question when the front end has it already;
+  /// unset, the run asks it through its dialogs.
+  std::optional<TAnswer> Backup;
+};
+
 /// The modal dialogs a front end shows for the run.
 class RunDialogs {
  public:
@@ -55,6 +52,10 @@ class RunDialogs {
   virtual TAnswer Confirm(const std::string& question) = 0;
   /// Error icon, caption "Error", one "OK".
   virtual void ShowError(const std::string& text) = 0;
+  /// The image named is not there ("Rom file does not exist!"): shown as
+  /// information, unless a front end that tells errors apart from the rest
+  /// shows it as the error it ends the run with.
+  virtual void ShowRomMissing(const std::string& text) { ShowInformation(text); }
   /// Shown the image as the run read it, once it is open, found to be one
   /// the run can patch, and before the backup question and anything is
   /// written: a front end may tell the user more about it. An exception
@@ -79,12 +80,9 @@ inline constexpr const char* kBackupQuestion = "Do you want to save a backup?";
 inline constexpr const char* kPatchedSuffix = " patched succesfully";
 inline constexpr const char* kUnsuccessfulPrefix = "Patch unsuccessful: ";
 
-/// The patch keys the checked mode applies, in order.
-std::vector<std::string> PatchKeys(const TRunState& state);
-
-/// True when the path names an existing file; otherwise shows
-/// "Rom file does not exist!" and gives false.
-bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& files);
+/// True when the request's image is an existing file; otherwise shows
+/// "Rom file does not exist!" (ShowRomMissing) and gives false.
+bool RomFileExists(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files);
 
 /// Refuses an OutputName that would take the place of RomName itself or of
 /// its backup (RomName + ".BAK"), however either is written: by the name,
@@ -92,22 +90,23 @@ bool RomFileExists(const TRunState& state, RunDialogs& dialogs, FileSystem& file
 /// another spelling, a hard link or a symbolic link is the same file. Throws "<output> is <rom>
 /// itself; write the patched copy to another file" or "<output> is <rom>'s backup; write the
 /// patched copy to another file".
-void CheckOutputIsAnotherFile(const TRunState& state, FileSystem& files);
+void CheckOutputIsAnotherFile(const TRunRequest& request, FileSystem& files);
 
 /// The whole run: check the image is there, open and read it, refuse what
-/// it can't patch (an archive or picture, a file too small, a mode that
-/// would leave a patch standing in it only in part), ask about the
-/// backup, patch, push the result to the disk, report. Every outcome is
-/// shown through `dialogs`; the result tells which it was.
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+/// it can't patch (an archive or picture, a file too small, keys that
+/// would leave a patch standing in it only in part), ask about the backup
+/// unless the request answers it, patch, push the result to the disk,
+/// report. Every outcome is shown through `dialogs`; the result tells
+/// which it was.
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                     const PatchSource& patches);
 
 /// The same run with the patches already read into `set`, which must hold
 /// BuiltinPatchKeys(): for a caller that runs many times with one set.
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs, FileSystem& files,
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs, FileSystem& files,
                     const PatchSet& set);
 
 /// The run on the real files with the built-in patches.
-TRunResult RunPatch(const TRunState& state, RunDialogs& dialogs);
+TRunResult RunPatch(const TRunRequest& request, RunDialogs& dialogs);
 
 }  // namespace quillane

@@ -1,9 +1,9 @@
-#include "cli/quoted_name.h"
+#include "run/quoted_name.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace quillane::cli {
+namespace quillane {
 namespace {
 
 bool IsControl(unsigned char c) {
@@ -61,4 +61,4 @@ std::string QuotedName(const std::string& name) {
   return quoted;
 }
 
-}  // namespace quillane::cli
+}  // namespace quillane
