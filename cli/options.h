@@ -10,6 +10,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "resources/version.h"
 #include "run/patch_run.h"
 
 namespace quillane::cli {
@@ -42,7 +43,7 @@ inline constexpr const char* kTryHelp = "Try 'quillane-cli --help' for more info
 /// What --version prints: the program, its package and version, then the
 /// copyright and the license.
 inline constexpr const char* kVersionText =
-    "quillane-cli (Quillane) 1.2\n"
+    "quillane-cli (Quillane) " QUILLANE_VERSION "\n"
     "Copyright (C) 2026 the Quillane developers\n"
     "License MIT: see the LICENSE file that comes with Quillane.\n"
     "Quillane is free software: you may use, change and pass it on.\n"

@@ -1,8 +1,7 @@
-# Windows programs carry the patches as resources of type "IPS", together
-# with the icon MAINICON and the application manifest, all compiled from
-# resources/quillane.rc, and the list of known images when there is one.
-# Every executable that links quillane_patches gets
-# them.
+# Windows programs carry the icon MAINICON and the application manifest,
+# compiled from resources/quillane.rc, beside the patches and the list of
+# known images (cmake/EmbedResources.cmake). Every executable that links
+# quillane_patches gets them.
 enable_language(RC)
 
 set(_quillane_resource_dir "${CMAKE_CURRENT_SOURCE_DIR}/resources")
@@ -21,27 +20,11 @@ file(CONFIGURE OUTPUT "${QUILLANE_MANIFEST}" CONTENT "${_quillane_manifest}" @ON
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_quillane_manifest_source}")
 
 set(_quillane_resource_inputs "${QUILLANE_MANIFEST}" "${_quillane_resource_dir}/quillane.ico")
-foreach(name IN LISTS QUILLANE_PATCH_NAMES)
-  if(NOT EXISTS "${QUILLANE_PATCH_DIR}/${name}")
-    message(FATAL_ERROR "Patch file ${QUILLANE_PATCH_DIR}/${name} is missing")
-  endif()
-  list(APPEND _quillane_resource_inputs "${QUILLANE_PATCH_DIR}/${name}")
-endforeach()
-
-# The list of known images is optional: built in as a resource of type
-# "LIST" when the patch folder has one.
-if(EXISTS "${QUILLANE_PATCH_DIR}/IMAGES")
-  list(APPEND _quillane_resource_inputs "${QUILLANE_PATCH_DIR}/IMAGES")
-  set(_quillane_resource_defines QUILLANE_HAS_IMAGES)
-endif()
-
 add_library(quillane_patches OBJECT "${_quillane_resource_dir}/quillane.rc")
-target_compile_definitions(quillane_patches PRIVATE ${_quillane_resource_defines})
 target_link_libraries(quillane_patches PUBLIC quillane_core)
 # windres looks for the files that the script names in its include folders.
 target_include_directories(quillane_patches PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/manifest"
-                                                    "${_quillane_resource_dir}"
-                                                    "${QUILLANE_PATCH_DIR}")
+                                                    "${_quillane_resource_dir}")
 set_source_files_properties("${_quillane_resource_dir}/quillane.rc" PROPERTIES
                             OBJECT_DEPENDS "${_quillane_resource_inputs}")
 # The compiler warnings set for C++ mean nothing to the resource compiler.

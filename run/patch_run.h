@@ -44,7 +44,7 @@ struct TRunRequest {
 class RunDialogs {
  public:
   virtual ~RunDialogs() = default;
-  /// No icon, caption "Quillane 1.2", one "OK".
+  /// No icon, the application title (design::kAppTitle) as caption, one "OK".
   virtual void ShowInformation(const std::string& text) = 0;
   /// Question icon, caption "Confirm", "&Yes" (the default), "&No", "Cancel".
   /// The run asks once it has opened and examined the image, which it

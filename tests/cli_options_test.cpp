@@ -6,6 +6,7 @@
 #include "cli/options.h"
 #include "patchset/patchset.h"
 #include "platform/memory_files.h"
+#include "resources/version.h"
 #include "ui/window_design.h"
 
 namespace quillane::cli {
@@ -130,7 +131,7 @@ TEST(CliOptions, HelpNamesEveryOptionTheDefaultRomAndTheExitStatuses) {
     EXPECT_LE(line.size(), 80u) << line;
   }
   EXPECT_EQ(std::string(kVersionText).substr(0, std::string(kVersionText).find('\n')),
-            "quillane-cli (Quillane) 1.2");
+            "quillane-cli (Quillane) " QUILLANE_VERSION);
 }
 
 TEST(CliOptions, TheRomDefaultsToFf6SmcAndIsKeptExactly) {

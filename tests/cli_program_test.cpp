@@ -24,6 +24,7 @@
 #include "cli/options.h"
 #include "patcher/patcher.h"
 #include "patchset/patchset.h"
+#include "resources/version.h"
 #include "tests/test_util.h"
 
 namespace quillane {
@@ -182,7 +183,8 @@ TEST_F(CliProgramTest, HelpAndVersion) {
   Outcome version = RunCli(dir.path(), {"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, cli::kVersionText);
-  EXPECT_EQ(version.out.rfind("quillane-cli (Quillane) 1.2\nCopyright (C) ", 0), 0u);
+  EXPECT_EQ(version.out.rfind("quillane-cli (Quillane) " QUILLANE_VERSION "\nCopyright (C) ", 0),
+            0u);
   Outcome help = RunCli(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, cli::HelpText());

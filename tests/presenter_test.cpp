@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "resources/version.h"
 #include "tests/test_util.h"
 #include "tests/window_figures.h"
 #include "tests/window_key_steps.h"
@@ -299,8 +300,9 @@ TEST_F(PresenterTest, HelpAndAboutShowTheirTexts) {
   Click("btnHelp");
   Click("btnAbout");
   EXPECT_EQ(dialogs.shown, std::vector<std::string>{"information: Read readme.txt"});
-  EXPECT_EQ(controls.abouts, std::vector<std::string>{
-                                 "Quillane: Quillane 1.2, written by the Quillane developers."});
+  EXPECT_EQ(controls.abouts,
+            std::vector<std::string>{
+                "Quillane: Quillane " QUILLANE_VERSION ", written by the Quillane developers."});
 }
 
 // The font is narrowed only as far as the captions need, never past three

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "resources/version.h"
 #include "ui/window_design.h"
 
 namespace quillane::test {
@@ -41,7 +42,7 @@ inline constexpr ControlFigures kControlFigures[] = {
 // clang-format on
 
 /// The window: its caption, and its outer place and size on Windows.
-inline constexpr std::string_view kFormCaption = "Tavrow Quillane 1.2";
+inline constexpr std::string_view kFormCaption = "Tavrow Quillane " QUILLANE_VERSION;
 inline constexpr int kFormLeft = 445, kFormTop = 182, kFormWidth = 286, kFormHeight = 464;
 /// The font's height in pixels at 96 per inch: 8 points.
 inline constexpr int kFontPixels = 11;

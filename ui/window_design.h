@@ -8,13 +8,15 @@
 #include <string_view>
 
 #include "patchset/patchset.h"
+#include "resources/version.h"
 
 namespace quillane::design {
 
-inline constexpr std::string_view kAppTitle = "Quillane 1.2";
+inline constexpr std::string_view kAppTitle = "Quillane " QUILLANE_VERSION;
 inline constexpr std::string_view kHelpText = "Read readme.txt";
 inline constexpr std::string_view kAboutCaption = "Quillane";
-inline constexpr std::string_view kAboutText = "Quillane 1.2, written by the Quillane developers.";
+inline constexpr std::string_view kAboutText =
+    "Quillane " QUILLANE_VERSION ", written by the Quillane developers.";
 
 enum class Kind { GroupBox, CheckBox, RadioButton, EditBox, Button };
 
@@ -52,7 +54,7 @@ struct Form {
 // clang-format off
 inline constexpr Form kForm = {
     .name = "MainForm",
-    .caption = "Tavrow Quillane 1.2",
+    .caption = "Tavrow Quillane " QUILLANE_VERSION,
     .left = 445, .top = 182, .width = 286, .height = 464,
     .fontName = "MS Sans Serif", .fontHeight = -11, .fontPoints = 8,
 };

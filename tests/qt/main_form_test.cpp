@@ -15,6 +15,7 @@
 #include <QStyleOption>
 #include <QTest>
 
+#include "resources/version.h"
 #include "tests/qt/form_fixture.h"
 #include "tests/qt/modal_answerer.h"
 #include "tests/test_util.h"
@@ -174,7 +175,7 @@ void MainFormTest::startState() {
   FormFixture f;
   QVERIFY(f.shownAndActive);
   QCOMPARE(f.form->objectName(), QStringLiteral("MainForm"));
-  QCOMPARE(f.form->windowTitle(), QStringLiteral("Tavrow Quillane 1.2"));
+  QCOMPARE(f.form->windowTitle(), QStringLiteral("Tavrow Quillane " QUILLANE_VERSION));
   QCOMPARE(f.form->pos(), QPoint(445, 182));
   const Qt::WindowFlags flags = f.form->windowFlags();
   QVERIFY(flags & Qt::WindowSystemMenuHint);

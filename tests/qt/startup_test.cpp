@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "resources/version.h"
 #include "tests/qt/modal_answerer.h"
 #include "ui/qt/application.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 /// The value of `key` in the desktop entry the package installs.
 QString DesktopEntryKey(const QString& key) {
-  QFile entry(QStringLiteral(QUILLANE_RESOURCE_DIR "/quillane.desktop"));
+  QFile entry(QStringLiteral(QUILLANE_APPLICATIONS_DIR "/quillane.desktop"));
   if (!entry.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
   while (!entry.atEnd()) {
     const QString line = QString::fromUtf8(entry.readLine()).trimmed();
@@ -57,7 +58,7 @@ void StartupTest::showsTheWindowAndEndsWithZeroWhenItCloses() {
   QCOMPARE(qt::RunApplication(*qApp), 0);
 
   QCOMPARE(windows, QStringList{"MainForm"});
-  QCOMPARE(caption, QStringLiteral("Tavrow Quillane 1.2"));
+  QCOMPARE(caption, QStringLiteral("Tavrow Quillane " QUILLANE_VERSION));
   QCOMPARE(focus, QStringLiteral("rdbAll"));
   QVERIFY(!QApplication::windowIcon().isNull());
   // The installed desktop entry is the Wayland app id, and its
@@ -65,11 +66,13 @@ void StartupTest::showsTheWindowAndEndsWithZeroWhenItCloses() {
   // application's name whatever the program file is called (here the test's).
   QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("quillane"));
   QCOMPARE(QCoreApplication::applicationName(), DesktopEntryKey("StartupWMClass"));
-  QVERIFY(QFile::exists(QStringLiteral(QUILLANE_RESOURCE_DIR "/") +
+  // The menu names the program as the taskbar does.
+  QCOMPARE(DesktopEntryKey("Name"), QStringLiteral("Quillane " QUILLANE_VERSION));
+  QVERIFY(QFile::exists(QStringLiteral(QUILLANE_APPLICATIONS_DIR "/") +
                         QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
   // The application title captions the information messages.
   QCOMPARE(answerer.Pending(), 0u);
-  QCOMPARE(help.caption, QStringLiteral("Quillane 1.2"));
+  QCOMPARE(help.caption, QStringLiteral("Quillane " QUILLANE_VERSION));
   QCOMPARE(help.text, QStringLiteral("Read readme.txt"));
   QCOMPARE(help.icon, QMessageBox::NoIcon);
   QCOMPARE(answerer.Unexpected(), 0);

@@ -17,6 +17,9 @@ const { chromium } = require('playwright-core');
 export const pagePath = process.env.QUILLANE_PAGE ?? path.join(root, 'build-web/quillane.html');
 export const cliPath = process.env.QUILLANE_CLI ?? path.join(root, 'build/quillane-cli');
 export const makeImagePath = process.env.QUILLANE_MAKE_IMAGE ?? path.join(root, 'build/tools/make_image');
+/// The project's version, which the build writes beside the page (or QUILLANE_VERSION).
+export const version = process.env.QUILLANE_VERSION ??
+    readFileSync(path.join(path.dirname(pagePath), 'version.txt'), 'utf8').trim();
 
 /// Flags that keep the browser from reaching out on its own.
 const offline = ['--disable-background-networking', '--disable-component-update', '--disable-sync',

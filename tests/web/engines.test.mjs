@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { cliCheck, cliPatch, makeImage, offeredText, pagePath, pathToFileURL, root, scratch } from './browser.mjs';
+import { version } from './browser.mjs';
 import { catchDownloads, chooseFile, download, downloads, engineNames, focused, launchEngine, noMessage, openMessage,
          waitFor } from './engines.mjs';
 
@@ -96,7 +97,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
             overflow: document.documentElement.scrollWidth > window.innerWidth,
           };
         });
-        assert.equal(state.title, 'Tavrow Quillane 1.2');
+        assert.equal(state.title, `Tavrow Quillane ${version}`);
         assert.equal(state.path, 'ff6.smc');
         assert.equal(state.all, true);
         assert.deepEqual(state.fixes, Array(5).fill([true, true]));
@@ -129,7 +130,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
             await setMode(page, mode);
             await page.click('#btnPatch');
             const shown = await openMessage(page);
-            assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', offeredText(name)],
+            assert.deepEqual([shown.caption, shown.text], [`Quillane ${version}`, offeredText(name)],
                              mode.name);
             // One download, of the same bytes as quillane-cli's.
             assert.deepEqual(await downloads(page), [download(name, expected.bytes)], mode.name);
@@ -149,7 +150,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
         await page.click('#btnHelp');
         let shown = await openMessage(page);
         assert.deepEqual([shown.caption, shown.text, shown.buttons, shown.focused],
-                         ['Quillane 1.2', 'Read readme.txt', ['OK'], 'OK']);
+                         [`Quillane ${version}`, 'Read readme.txt', ['OK'], 'OK']);
         await page.press('Enter');
         await noMessage(page);
 
@@ -157,7 +158,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
         await page.press('Space');
         shown = await openMessage(page);
         assert.deepEqual([shown.caption, shown.text, shown.focused],
-                         ['Quillane', 'Quillane 1.2, written by the Quillane developers.', 'OK']);
+                         ['Quillane', `Quillane ${version}, written by the Quillane developers.`, 'OK']);
         await page.press('Escape');
         await noMessage(page);
 
@@ -165,7 +166,7 @@ for (const engineName of engineNames(['firefox', 'webkit'])) {
         await page.evaluate(() => document.getElementById('btnPatch').focus());
         await page.press('Enter');
         shown = await openMessage(page);
-        assert.deepEqual([shown.caption, shown.text, shown.focused], ['Quillane 1.2', 'Rom file does not exist!', 'OK']);
+        assert.deepEqual([shown.caption, shown.text, shown.focused], [`Quillane ${version}`, 'Rom file does not exist!', 'OK']);
         await page.press('Space');
         await noMessage(page);
         assert.deepEqual(await downloads(page), []);

@@ -8,6 +8,7 @@ import path from 'node:path';
 import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, offeredText, openMessage,
          openPage, pagePath, pathToFileURL, privateFile, putPrivateFile, root, scratch,
          servePage } from './browser.mjs';
+import { version } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -46,7 +47,7 @@ async function dropFiles(page, files, text = '') {
 describe('the window', () => {
   test('starts as designed: title, captions, places, defaults, focus on the first mode', async () => {
     const { page, context } = await openPage(browser, pageUrl);
-    assert.equal(await page.title(), 'Tavrow Quillane 1.2');
+    assert.equal(await page.title(), `Tavrow Quillane ${version}`);
     const state = await page.evaluate(() => {
       const box = (id) => document.getElementById(id).getBoundingClientRect();
       const client = box('client');
@@ -87,7 +88,7 @@ describe('the window', () => {
                                 ['radio', 'Only specific fixes'], ['radio', 'No additional fixes (just translate)'],
                                 ['group', 'Available patches'], ['checkbox', 'Cayenne (Cyan) fix'],
                                 ['checkbox', 'Equip fix'], ['checkbox', 'Evasion fix'], ['checkbox', 'Ripple fix'],
-                                ['checkbox', 'Vanish fix'], ['region', 'Tavrow Quillane 1.2']]) {
+                                ['checkbox', 'Vanish fix'], ['region', `Tavrow Quillane ${version}`]]) {
       assert.equal(await page.getByRole(role, { name, exact: true }).count(), 1, `${role} ${name}`);
     }
     // Every caption fits its control.
@@ -147,7 +148,7 @@ describe('the window', () => {
     const { page, context } = await openPage(browser, pageUrl);
     await page.click('#btnHelp');
     let shown = await openMessage(page);
-    assert.deepEqual([shown.caption, shown.text, shown.buttons], ['Quillane 1.2', 'Read readme.txt', ['OK']]);
+    assert.deepEqual([shown.caption, shown.text, shown.buttons], [`Quillane ${version}`, 'Read readme.txt', ['OK']]);
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'OK');
     await page.keyboard.press('Enter');
     await noMessage(page);
@@ -156,13 +157,13 @@ describe('the window', () => {
     await page.keyboard.press('Space');
     shown = await openMessage(page);
     assert.deepEqual([shown.caption, shown.text, shown.buttons],
-                     ['Quillane', 'Quillane 1.2, written by the Quillane developers.', ['OK']]);
+                     ['Quillane', `Quillane ${version}, written by the Quillane developers.`, ['OK']]);
     await page.keyboard.press('Escape');
     await noMessage(page);
 
     await page.click('#btnPatch');
     shown = await openMessage(page);
-    assert.deepEqual([shown.caption, shown.text, shown.buttons], ['Quillane 1.2', 'Rom file does not exist!', ['OK']]);
+    assert.deepEqual([shown.caption, shown.text, shown.buttons], [`Quillane ${version}`, 'Rom file does not exist!', ['OK']]);
     assert.equal(await shown.dialog.getAttribute('aria-labelledby') !== null, true);
     await shown.dialog.locator('button').click();
     await noMessage(page);
@@ -202,7 +203,7 @@ describe('patching where the browser only reads files: a download', () => {
         await page.click('#btnPatch');  // No question: the file on the disk stays as it was.
         const shown = await openMessage(page);
         // Nothing is on the disk yet: the page says what it did, not "patched succesfully".
-        assert.deepEqual([shown.caption, shown.text], ['Quillane 1.2', offeredText(name)]);
+        assert.deepEqual([shown.caption, shown.text], [`Quillane ${version}`, offeredText(name)]);
         const [download, ...more] = await downloads(page);
         assert.deepEqual(more, []);
         assert.equal(download.name, name);
@@ -323,7 +324,7 @@ describe('patching in place through the browser\'s file handles', () => {
     assert.equal(await page.getByRole('button', { name: 'No' }).getAttribute('aria-keyshortcuts'), 'Alt+N');
     await page.keyboard.press('Enter');
     const done = await openMessage(page);
-    assert.deepEqual([done.caption, done.text], ['Quillane 1.2', 'ff6.smc patched succesfully']);
+    assert.deepEqual([done.caption, done.text], [`Quillane ${version}`, 'ff6.smc patched succesfully']);
     assert.deepEqual(await page.evaluate(() => window.pickerPlan.saveAsked), ['ff6.smc.BAK']);
     assert.ok((await privateFile(page, 'ff6.smc.BAK')).equals(images.headered));
     assert.ok((await privateFile(page, 'ff6.smc')).equals(expected()));

@@ -9,6 +9,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, openMessage, openPage,
          pagePath, pathToFileURL, privateFile, putPrivateFile, scratch, servePage } from './browser.mjs';
+import { version } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -74,7 +75,7 @@ describe('nothing is lost', () => {
       assert.equal((await openMessage(page)).caption, 'Confirm', 'the question is still the one open');
       await page.keyboard.press('Enter');  // Yes.
       const done = await openMessage(page);
-      assert.deepEqual([done.caption, done.text], ['Quillane 1.2', 'ff6.smc patched succesfully']);
+      assert.deepEqual([done.caption, done.text], [`Quillane ${version}`, 'ff6.smc patched succesfully']);
       await page.keyboard.press('Enter');
       await noMessage(page);
       assert.ok((await privateFile(page, 'ff6.smc')).equals(patchedFirst()), 'the first image, patched');

@@ -182,7 +182,7 @@ cases=(
   "--fix=vanish ff6.smc --no-backup#0#ff6.smc patched succesfully#"
   "--no-backup -- -x#0#-x patched succesfully#"
   "--help --check --all#0#Usage: quillane-cli [MODE]... [--backup | --no-backup] [ROM]#"
-  "--bogus --vers#0#quillane-cli (Quillane) 1.2#"
+  "--bogus --vers#0#quillane-cli (Quillane) $(<"$build/version.txt")#"
   "--bogus#2##quillane-cli: unrecognized option '--bogus'#$try"
   "--no --backup#2##quillane-cli: option '--no' is ambiguous; possibilities: '--no-fixes' '--no-backup'#$try"
   "--all=yes --no-backup#2##quillane-cli: option '--all' doesn't allow an argument#$try"

@@ -61,7 +61,7 @@ start_quillane() {
   local started=$SECONDS
   (cd "$1" && exec "$WINE" "$build/ui/win32/Quillane.exe" 2>"${2:-$tmp/gui.log}") &
   gui_pid=$!
-  window="$(wait_for_window '^Tavrow Quillane 1.2$')"
+  window="$(wait_for_window "^Tavrow Quillane $(<"$build/version.txt")\$")"
   if in_vm; then echo "(the window showed after $((SECONDS - started)) s)"; fi
 }
 
@@ -70,7 +70,9 @@ start_quillane() {
 answer_and_close() {
   wait_for_window '^Confirm$' 30 >/dev/null
   xdotool key "alt+$1"
-  wait_for_window '^Quillane 1.2$' 120 >/dev/null
+  local title
+  title="^Quillane $(<"$build/version.txt")\$"
+  wait_for_window "$title" 120 >/dev/null
   xdotool key Return
-  wait_until_gone '^Quillane 1.2$'
+  wait_until_gone "$title"
 }

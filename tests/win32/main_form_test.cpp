@@ -22,6 +22,7 @@
 
 #include "platform/long_path-win32.h"
 #include "platform/unicode-win32.h"
+#include "resources/version.h"
 #include "tests/test_util.h"
 #include "tests/window_figures.h"
 #include "tests/window_key_steps.h"
@@ -236,7 +237,7 @@ TEST_F(WindowTest, TheTaskbarShowsOneButtonWithTheApplicationTitle) {
   for (HWND window : topLevel) {
     if (HasTaskbarButton(window)) buttons.push_back(WindowTextOf(window));
   }
-  EXPECT_EQ(buttons, std::vector<std::wstring>{L"Quillane 1.2"});
+  EXPECT_EQ(buttons, std::vector<std::wstring>{L"Quillane " QUILLANE_VERSION});
 
   // The main window keeps its caption, place and frame, owned by the application window.
   HWND main = form.Handle();

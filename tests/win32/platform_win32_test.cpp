@@ -30,6 +30,7 @@
 #include "platform/resources.h"
 #include "platform/standard_streams.h"
 #include "platform/unicode-win32.h"
+#include "resources/version.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"
 
@@ -269,7 +270,7 @@ TEST(Win32Resources, BothProgramsCarryTheirVersionDetails) {
     const VS_FIXEDFILEINFO* fixed = details.Fixed();
     ASSERT_NE(fixed, nullptr);
     EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
-    // "1.2" is 1.2.0.0: the major and minor parts in the high word.
+    // A version MAJOR.MINOR is MAJOR.MINOR.0.0: those two parts in the high word.
     const auto dot = version.find('.');
     const DWORD major = std::stoul(version.substr(0, dot));
     const DWORD minor = std::stoul(version.substr(dot + 1));

@@ -23,7 +23,7 @@ inline constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 /// The program's icon at every size of kProgramIconSizes, built into the program.
 QIcon ProgramIcon();
 
-/// Start-up: sets the title "Quillane 1.2", shows the one window `MainForm`
+/// Start-up: sets the application title (design::kAppTitle), shows the one window `MainForm`
 /// and runs the event loop until that window closes; then gives 0.
 int RunApplication(QApplication& application);
 
