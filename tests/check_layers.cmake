@@ -30,8 +30,8 @@ foreach(floor IN LISTS floors)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")
       get_filename_component(from "${included}" DIRECTORY)
-      if(from STREQUAL "")
-        continue()  # Beside the file itself, or a header the build makes.
+      if(from STREQUAL "" OR from STREQUAL "resources")
+        continue()  # Beside the file itself, or a header the build makes (the version).
       endif()
       list(FIND allowed "${from}" at)
       if(at EQUAL -1)
