@@ -79,7 +79,7 @@ function pageRuns({ base64, repeats }) {
     program.clearFiles();
     program.putFile('ff6.smc', bytes);
     const put = performance.now();
-    const run = program.runPatch(1);  // No backup: the page's run where it can't write in place.
+    const run = program.runPatch('No');  // No backup: the page's run where it can't write in place.
     if (run.result !== 'Patched') throw new Error(JSON.stringify(run));
     const patched = performance.now();
     size = program.fileBytes('ff6.smc').length;
