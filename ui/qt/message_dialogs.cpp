@@ -38,7 +38,8 @@ TAnswer MessageDialogs::Confirm(const std::string& question) {
   // button layout; the roles' own meaning is given by hand below.
   QPushButton* yes = box.addButton(QString::fromUtf8(messages.yesButton), QMessageBox::ActionRole);
   QPushButton* no = box.addButton(QString::fromUtf8(messages.noButton), QMessageBox::ActionRole);
-  QPushButton* cancel = box.addButton(QString::fromUtf8(messages.cancelButton), QMessageBox::ActionRole);
+  QPushButton* cancel =
+      box.addButton(QString::fromUtf8(messages.cancelButton), QMessageBox::ActionRole);
   RemoveButtonIcons(box);
   box.setDefaultButton(yes);
   box.setEscapeButton(cancel);  // Escape and the close box.

@@ -27,7 +27,8 @@ class MessageDialogs : public RunDialogs {
 
   TAnswer Confirm(const std::string& question) override {
     // The system's own Yes, No and Cancel: the design's, in the system's language.
-    switch (Show(question, design::kMessages.confirmCaption, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    switch (Show(question, design::kMessages.confirmCaption,
+                 MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
       case IDYES:
         return TAnswer::Yes;
       case IDNO:
