@@ -191,6 +191,14 @@ val FileBytes(const std::string& name) {
   return val(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
+/// The file's bytes where they lie in the program's memory, for a copy the
+/// page takes at once (a download's Blob): the view is good only until the
+/// program next runs or its memory grows.
+val FileView(const std::string& name) {
+  const std::vector<std::uint8_t>& data = PageFileSystem().Bytes(name);
+  return val(emscripten::typed_memory_view(data.size(), data.data()));
+}
+
 bool HasFile(const std::string& name) { return PageFileSystem().FileExists(name); }
 void RemoveFile(const std::string& name) { PageFileSystem().Remove(name); }
 void ClearFiles() { PageFileSystem().Clear(); }
@@ -325,6 +333,7 @@ EMSCRIPTEN_BINDINGS(quillane_page) {
   emscripten::function("refusalOf", &RefusalOf);
   emscripten::function("putFile", &PutFile);
   emscripten::function("fileBytes", &FileBytes);
+  emscripten::function("fileView", &FileView);
   emscripten::function("hasFile", &HasFile);
   emscripten::function("removeFile", &RemoveFile);
   emscripten::function("clearFiles", &ClearFiles);

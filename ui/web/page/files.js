@@ -34,6 +34,7 @@ export async function writeWhole(handle, bytes) {
   await stream.close();
 }
 
+/// Offers `bytes` as a download named `name`; they are copied before this returns.
 export function offerDownload(name, bytes) {
   const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = Object.assign(document.createElement('a'), { href: url, download: name, hidden: true });

@@ -59,7 +59,9 @@ export function createRun({ program, hold, messages, chosen, romName, texts }) {
         if (handle) {
           written = await writeInPlace(name, handle);  // False: the save cancelled, nothing written.
         } else {
-          offerDownload(name, program.fileBytes(name));
+          // The Blob takes its copy of the bytes at once, straight from the
+          // program's memory.
+          offerDownload(name, program.fileView(name));
           // The page can't know whether the browser kept the download.
           shown = shown.map((m) => (m.kind === 'information' ? { ...m, text:
             `The patched image was offered as a download named ${name}; the file chosen stays as it was.` } : m));
