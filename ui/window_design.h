@@ -48,6 +48,10 @@ struct Form {
   std::string_view fontName;
   int fontHeight;  ///< In pixels, negative as in a LOGFONT: -11 is 8 points.
   int fontPoints;
+  /// The frame the outer size includes: a sizing border on every side and
+  /// the title bar beneath the top one; the rest is the client area the
+  /// controls are placed in.
+  int border, titleBar;
 };
 
 // One cell per line group, so that each says what it is.
@@ -57,6 +61,7 @@ inline constexpr Form kForm = {
     .caption = "Tavrow Quillane " QUILLANE_VERSION,
     .left = 445, .top = 182, .width = 286, .height = 464,
     .fontName = "MS Sans Serif", .fontHeight = -11, .fontPoints = 8,
+    .border = 4, .titleBar = 19,
 };
 
 /// Every control, parents before their children, each parent's children in child order.
@@ -133,6 +138,28 @@ inline constexpr std::array<Control, 14> kControls = {{
      .hint = "", .event = Event::Click, .handler = "btnHelpClick"},
 }};
 // clang-format on
+
+/// The modal messages: the run's information, question and error, and
+/// Help's information. Each is centred on the screen and sized to its text.
+struct Messages {
+  std::string_view informationCaption;  ///< No icon, one OK button.
+  std::string_view confirmCaption;      ///< A question icon, the three answers below.
+  std::string_view errorCaption;        ///< An error icon, one OK button.
+  std::string_view okButton;
+  /// The question's buttons in this order; Yes is the default, and Escape
+  /// or closing the question answers Cancel. "&" marks the key of Alt+key.
+  std::string_view yesButton, noButton, cancelButton;
+};
+
+inline constexpr Messages kMessages = {
+    .informationCaption = kAppTitle,
+    .confirmCaption = "Confirm",
+    .errorCaption = "Error",
+    .okButton = "OK",
+    .yesButton = "&Yes",
+    .noButton = "&No",
+    .cancelButton = "Cancel",
+};
 
 /// The open-file dialog `ofdRomFile`.
 struct OpenDialog {

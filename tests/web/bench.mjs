@@ -79,21 +79,27 @@ function pageRuns({ base64, repeats }) {
     program.clearFiles();
     program.putFile('ff6.smc', bytes);
     const put = performance.now();
-    const run = program.runPatch(1);  // No backup: the page's run where it can't write in place.
+    const run = program.runPatch('No');  // No backup: the page's run where it can't write in place.
     if (run.result !== 'Patched') throw new Error(JSON.stringify(run));
     const patched = performance.now();
-    size = program.fileBytes('ff6.smc').length;
+    // Out as the page offers a download: a Blob of the bytes (run.js).
+    size = new Blob([program.fileView('ff6.smc')]).size;
     const end = performance.now();
     runs.push({ whole: end - start, in: put - start, run: patched - put, out: end - patched });
   }
-  // The copy out alone, many times over: a figure the run's noise does not hide.
-  const copies = [];
-  for (let i = 0; i < 31; ++i) {
-    const start = performance.now();
-    program.fileBytes('ff6.smc');
-    copies.push(performance.now() - start);
-  }
-  return { runs, size, copyOut: copies.sort((a, b) => a - b)[15] };
+  // The copy out alone, many times over: a figure the run's noise does not
+  // hide; as the download's Blob, and as the copy the in-place path keeps.
+  const medianOf31 = (copy) => {
+    const times = [];
+    for (let i = 0; i < 31; ++i) {
+      const start = performance.now();
+      copy();
+      times.push(performance.now() - start);
+    }
+    return times.sort((a, b) => a - b)[15];
+  };
+  return { runs, size, copyOut: medianOf31(() => new Blob([program.fileView('ff6.smc')])),
+           sliceOut: medianOf31(() => program.fileBytes('ff6.smc')) };
 }
 
 const [nativeMs, nativeSize] = execFileSync(process.env.QUILLANE_WEB_RUN_BENCH ?? path.join(root, 'build/bench/web_run_bench'),
@@ -112,7 +118,7 @@ for (const name of engineNames()) {
       await page.close();
     }
     const page = await engine.open(pathToFileURL(pagePath).href);
-    const { runs, size, copyOut } = await page.evaluate(pageRuns, { base64: image.toString('base64'), repeats });
+    const { runs, size, copyOut, sliceOut } = await page.evaluate(pageRuns, { base64: image.toString('base64'), repeats });
     await page.close();
     if (size !== nativeSize) throw new Error(`${name}: the page made ${size} bytes, the native run ${nativeSize}`);
 
@@ -132,7 +138,7 @@ for (const name of engineNames()) {
     };
     console.log(`  patch run in the page           ${pageMs.toFixed(2)} ms`);
     console.log(`    its parts, median (mean) ms:  bytes in ${part('in')}, run ${part('run')}, bytes out ${part('out')}`);
-    console.log(`  the patched bytes out alone     ${copyOut.toFixed(2)} ms (median of 31)`);
+    console.log(`  the patched bytes out alone     ${copyOut.toFixed(2)} ms as a Blob, ${sliceOut.toFixed(2)} ms as a copy (medians of 31)`);
     console.log(`  ratio page / native             ${(pageMs / nativeMs).toFixed(2)}   (goal: at most 2)`);
   } finally {
     await engine.close();

@@ -198,16 +198,17 @@ export async function noMessage(page) {
 }
 
 /// Chooses a file through the page's "Find ROM..." picker and waits until
-/// the page has taken it: the path box names it and the page is no longer
-/// busy with it, and, unless `reported` is false (a name or a file the
-/// report shows otherwise), the report names it too (the path box names
-/// ff6.smc before any file is chosen).
-export async function chooseByPicker(page, name, bytes, { reported = true } = {}) {
+/// the page has taken it: the path box shows it (as `shown`, where that is
+/// not the name itself) and the page is no longer busy with it, and,
+/// unless `reported` is false (a name or a file the report shows
+/// otherwise), the report names it too (the path box names ff6.smc before
+/// any file is chosen).
+export async function chooseByPicker(page, name, bytes, { reported = true, shown = name } = {}) {
   const chooser = page.waitForEvent('filechooser');
   await page.click('#btnFind');
   await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer: bytes });
-  await page.waitForFunction(({ name, reported }) =>
-    document.getElementById('txbRomName').value === name &&
+  await page.waitForFunction(({ name, reported, shown }) =>
+    document.getElementById('txbRomName').value === shown &&
     (!reported || document.getElementById('report-lines').textContent.includes(name)) &&
-    !document.getElementById('window').hasAttribute('aria-busy'), { name, reported });
+    !document.getElementById('window').hasAttribute('aria-busy'), { name, reported, shown });
 }

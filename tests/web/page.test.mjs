@@ -273,6 +273,39 @@ describe('patching where the browser only reads files: a download', () => {
     assert.deepEqual(await downloads(page), []);
     await context.close();
   });
+
+  test('the program takes the answer to the backup question by its name, and refuses any other', async () => {
+    const { page, context } = await openPage(browser, pageUrl);
+    await chooseByPicker(page, 'ff6.smc', images.headered);
+    const runs = await page.evaluate(() => {
+      const program = window.quillanePage.program;
+      const original = program.fileBytes('ff6.smc');
+      const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+      return [1, 'Maybe', 'yes', 'Cancel', 'Yes', 'No'].map((answer) => {
+        let result;
+        try {
+          result = program.runPatch(answer).result;
+        } catch {
+          result = 'refused';
+        }
+        const seen = { answer: String(answer), result, backup: program.hasFile('ff6.smc.BAK'),
+                       unchanged: same(program.fileBytes('ff6.smc'), original) };
+        program.clearFiles();
+        program.putFile('ff6.smc', original);
+        return seen;
+      });
+    });
+    const untouched = { result: 'refused', backup: false, unchanged: true };
+    assert.deepEqual(runs, [
+      { answer: '1', ...untouched },
+      { answer: 'Maybe', ...untouched },
+      { answer: 'yes', ...untouched },
+      { answer: 'Cancel', result: 'Cancelled', backup: false, unchanged: true },
+      { answer: 'Yes', result: 'Patched', backup: true, unchanged: false },
+      { answer: 'No', result: 'Patched', backup: false, unchanged: false },
+    ]);
+    await context.close();
+  });
 });
 
 describe('the report beneath the window', () => {

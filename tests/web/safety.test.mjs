@@ -7,8 +7,8 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, openMessage, openPage,
-         pagePath, pathToFileURL, privateFile, putPrivateFile, scratch, servePage } from './browser.mjs';
+import { chooseByPicker, cliCheck, cliPatch, downloads, launch, makeImage, noMessage, offeredText, openMessage,
+         openPage, pagePath, pathToFileURL, privateFile, putPrivateFile, scratch, servePage } from './browser.mjs';
 import { version } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
@@ -226,9 +226,10 @@ function outOfOrder(page, selector) {
 
 describe('text that can\'t mislead', () => {
   const rlo = 'ff6\u202Egpj.smc';  // Would show as "ff6cms.jpg".
+  const rloShown = 'ff6<U+202E>gpj.smc';  // As the path box shows it.
   test('a name holding a right-to-left override reorders neither itself nor the text around it', async () => {
     const { page, context } = await openPage(browser, pageUrl);
-    await chooseByPicker(page, rlo, images.first, { reported: false });
+    await chooseByPicker(page, rlo, images.first, { reported: false, shown: rloShown });
     assert.equal(await page.textContent('#report-lines'), cliCheck(images.first, rlo).stdout, 'the same text');
     assert.deepEqual(await outOfOrder(page, '#report-lines'), []);
     assert.match(await page.locator('#report-lines .bidi-control').evaluate((mark) => getComputedStyle(mark, '::before').content),
@@ -241,12 +242,37 @@ describe('text that can\'t mislead', () => {
     await page.keyboard.press('Enter');
 
     const small = Buffer.alloc(1000, 7);
-    await chooseByPicker(page, `small${rlo}`, small, { reported: false });
+    await chooseByPicker(page, `small${rlo}`, small, { reported: false, shown: `small${rloShown}` });
     await page.click('#btnPatch');
     const failed = await openMessage(page);
     assert.equal(failed.caption, 'Error');
     assert.match(failed.text, new RegExp(`^Patch unsuccessful: small${rlo} is not a ROM image`));
     assert.deepEqual(await outOfOrder(page, 'dialog[open] .message-text'), []);
+    await context.close();
+  });
+
+  test('the path box shows every control of direction in a name as a mark, and the run takes the name itself', async () => {
+    const { page, context } = await openPage(browser, pageUrl);
+    const names = [
+      { name: rlo, shown: rloShown },
+      { name: 'a\u2067b\u200F\u061Cc.smc', shown: 'a<U+2067>b<U+200F><U+061C>c.smc' },
+      { name: '\u05D0\u05D1.smc', shown: '\u05D0\u05D1.smc' },  // Hebrew letters, no control: as it is.
+    ];
+    for (const { name, shown } of names) {
+      await chooseByPicker(page, name, images.first, { reported: false, shown });
+      assert.equal(await page.inputValue('#txbRomName'), shown, name);
+      await page.click('#btnPatch');
+      assert.equal((await openMessage(page)).text, offeredText(name), 'the run is on the file chosen');
+      await page.keyboard.press('Enter');
+      await noMessage(page);
+      const offered = (await downloads(page)).at(-1);
+      assert.equal(offered.name, name);
+      assert.ok(offered.bytes.equals(patchedFirst()), 'the patched image of the file chosen');
+    }
+    // What the user types is the path as typed, marks and all.
+    await page.fill('#txbRomName', rloShown);
+    await page.click('#btnPatch');
+    assert.equal((await openMessage(page)).text, 'Rom file does not exist!');
     await context.close();
   });
 
@@ -341,6 +367,17 @@ describe('the content security policy', () => {
     assert.deepEqual(scripts.filter((source) => source.startsWith("'sha")).sort(), [...new Set(inline)].sort());
   });
 
+  test('allows the page\'s own style sheet by its hash, and no other style', () => {
+    const styles = policy().get('style-src');
+    for (const loose of ["'unsafe-inline'", "'unsafe-hashes'", 'data:', 'blob:', '*', "'self'"]) {
+      assert.ok(!styles.includes(loose), `style-src holds ${loose}`);
+    }
+    const sheets = [...html().matchAll(/<style>([\s\S]*?)<\/style>/g)]
+      .map(([, text]) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
+    assert.equal(sheets.length, 1, 'one style sheet');
+    assert.deepEqual(styles, sheets);
+  });
+
   const injections = [
     { name: 'an inline script', run: () => {
       const script = document.createElement('script');
@@ -357,6 +394,23 @@ describe('the content security policy', () => {
       const script = document.createElement('script');
       script.src = 'data:text/javascript,window.injected="data script"';
       document.body.append(script);
+    } },
+    // A style applied would colour the window's title: told a moment later.
+    { name: 'an inline style sheet', run: () => {
+      const style = document.createElement('style');
+      style.textContent = '#window-caption { color: rgb(1, 2, 3) !important }';
+      document.head.append(style);
+      setTimeout(() => {
+        if (getComputedStyle(document.getElementById('window-caption')).color === 'rgb(1, 2, 3)') window.injected = 'style sheet';
+      }, 100);
+    } },
+    { name: 'a style attribute', run: () => {
+      const holder = document.createElement('div');
+      holder.innerHTML = '<p id="injected-style" style="color: rgb(1, 2, 3)">text</p>';
+      document.body.append(holder);
+      setTimeout(() => {
+        if (getComputedStyle(document.getElementById('injected-style')).color === 'rgb(1, 2, 3)') window.injected = 'style attribute';
+      }, 100);
     } },
     // From a task of the page's own: code the test runner evaluates may eval.
     { name: 'eval and its kin', run: () => {

@@ -24,12 +24,6 @@
 namespace quillane::qt {
 namespace {
 
-// The designed outer size less a 4-pixel sizing border and a 19-pixel title
-// bar is the client area the controls were placed in; the window system
-// draws its own frame around it.
-constexpr int kBorder = 4;
-constexpr int kTitleBar = 19;
-
 QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -182,7 +176,9 @@ void TMainForm::SetUpWindow() {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowIcon(ProgramIcon());
   move(form.left, form.top);
-  resize(form.width - 2 * kBorder, form.height - 2 * kBorder - kTitleBar);
+  // The designed outer size less the designed frame is the client area the
+  // controls were placed in; the window system draws its own frame around it.
+  resize(form.width - 2 * form.border, form.height - 2 * form.border - form.titleBar);
   QPalette colours = palette();
   colours.setColor(QPalette::Window, colours.color(QPalette::Button));
   setPalette(colours);

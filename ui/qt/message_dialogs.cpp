@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "ui/qt/application.h"
+#include "ui/window_design.h"
 
 namespace quillane::qt {
 namespace {
@@ -22,19 +23,23 @@ void ShowOkBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption,
   box.exec();
 }
 
+// The caption is the application's title as set at start-up, from the
+// design's information caption.
 void MessageDialogs::ShowInformation(const std::string& text) {
   ShowOkBox(nullptr, QMessageBox::NoIcon, ApplicationTitle(), QString::fromStdString(text));
 }
 
 TAnswer MessageDialogs::Confirm(const std::string& question) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+  const design::Messages& messages = design::kMessages;
+  QMessageBox box(QMessageBox::Question, QString::fromUtf8(messages.confirmCaption),
                   QString::fromStdString(question));
   box.setTextFormat(Qt::PlainText);
   // One role for all three keeps them in this order under every desktop's
   // button layout; the roles' own meaning is given by hand below.
-  QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::ActionRole);
-  QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::ActionRole);
-  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+  QPushButton* yes = box.addButton(QString::fromUtf8(messages.yesButton), QMessageBox::ActionRole);
+  QPushButton* no = box.addButton(QString::fromUtf8(messages.noButton), QMessageBox::ActionRole);
+  QPushButton* cancel =
+      box.addButton(QString::fromUtf8(messages.cancelButton), QMessageBox::ActionRole);
   RemoveButtonIcons(box);
   box.setDefaultButton(yes);
   box.setEscapeButton(cancel);  // Escape and the close box.
@@ -45,7 +50,8 @@ TAnswer MessageDialogs::Confirm(const std::string& question) {
 }
 
 void MessageDialogs::ShowError(const std::string& text) {
-  ShowOkBox(nullptr, QMessageBox::Critical, QStringLiteral("Error"), QString::fromStdString(text));
+  ShowOkBox(nullptr, QMessageBox::Critical, QString::fromUtf8(design::kMessages.errorCaption),
+            QString::fromStdString(text));
 }
 
 MessageDialogs& RealMessageDialogs() {

@@ -11,7 +11,7 @@ namespace {
 
 using emscripten::val;
 
-/// The object page.js hands the program when it starts it.
+/// The object the page's script (ui/web/page/main.js) hands the program when it starts it.
 val Page() { return val::module_property("page"); }
 
 val Name(std::string_view name) { return val(std::string(name)); }
@@ -27,7 +27,7 @@ const char* KindName(design::Kind kind) {
   return "";
 }
 
-/// Each call goes to the function of the same name in page.js's `controls`.
+/// Each call goes to the function of the same name in the page's toolkit (page/controls.js).
 class TPageControls : public window::TFormControls {
  public:
   void CreateControl(const design::Control& control) override {

@@ -1,6 +1,6 @@
-// The window's controls on the page: the elements page.js makes and keeps,
-// reached through `Module.page`. The shared presenter drives them as it
-// drives the two windows' widgets.
+// The window's controls on the page: the elements the page's script makes
+// and keeps, reached through `Module.page`. The shared presenter drives them
+// as it drives the two windows' widgets.
 #pragma once
 
 #include <memory>
@@ -10,7 +10,7 @@
 namespace quillane::web {
 
 /// `MainForm`'s controls as the page's elements, each known by its design
-/// name; page.js tells the presenter what the user did with them.
+/// name; the page's script tells the presenter what the user did with them.
 std::unique_ptr<window::TFormControls> NewPageControls();
 
 }  // namespace quillane::web

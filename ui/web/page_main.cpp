@@ -1,12 +1,14 @@
 // The page's program: the windows' presenter on the page's controls, the
 // patch run and the image check on the page's in-memory files, and what
-// the page's script (ui/web/page.js) calls.
+// the page's script (ui/web/page/) calls.
 #include <emscripten.h>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "patchset/known_images.h"
 #include "patchset/patchset.h"
@@ -17,8 +19,8 @@
 
 using emscripten::val;
 
-// The messages on the page; `Module.page` is the object page.js hands the
-// program when it starts it.
+// The messages on the page; `Module.page` is the object the page's script
+// hands the program when it starts it (page/main.js).
 // clang-format off
 EM_JS(void, page_message, (const char* kind, const char* caption, const char* text), {
   Module.page.message(UTF8ToString(kind), UTF8ToString(caption), UTF8ToString(text));
@@ -44,10 +46,12 @@ struct Message {
 class PageDialogs : public RunDialogs {
  public:
   void ShowInformation(const std::string& text) override {
-    Show("information", std::string(design::kAppTitle), text);
+    Show("information", std::string(design::kMessages.informationCaption), text);
   }
   TAnswer Confirm(const std::string& /*question*/) override { return answer; }
-  void ShowError(const std::string& text) override { Show("error", "Error", text); }
+  void ShowError(const std::string& text) override {
+    Show("error", std::string(design::kMessages.errorCaption), text);
+  }
 
   TAnswer answer = TAnswer::Cancel;
   std::vector<Message>* held = nullptr;
@@ -76,20 +80,71 @@ Page& ThePage() {
 
 val Text(std::string_view text) { return val(std::string(text)); }
 
-/// What the page shows around the controls: the window's caption, size and
-/// font, and the texts of the page's own questions.
+// Answers and results cross to the page's script by name.
+const char* AnswerName(TAnswer answer) {
+  switch (answer) {
+    case TAnswer::Yes: return "Yes";
+    case TAnswer::No: return "No";
+    case TAnswer::Cancel: return "Cancel";
+  }
+  return "";
+}
+
+TAnswer AnswerNamed(const std::string& name) {
+  for (const TAnswer answer : {TAnswer::Yes, TAnswer::No, TAnswer::Cancel}) {
+    if (name == AnswerName(answer)) return answer;
+  }
+  throw std::invalid_argument("no answer named \"" + name + "\"");
+}
+
+const char* ResultName(TRunResult result) {
+  switch (result) {
+    case TRunResult::Patched: return "Patched";
+    case TRunResult::RomMissing: return "RomMissing";
+    case TRunResult::Cancelled: return "Cancelled";
+    case TRunResult::Failed: return "Failed";
+  }
+  return "";
+}
+
+/// What the page shows around the controls: the window's caption, size,
+/// frame and font, the messages' captions and buttons, and the texts of
+/// what the page asks and says itself.
 val Design() {
+  const design::Form& designed = design::kForm;
   val form = val::object();
-  form.set("name", Text(design::kForm.name));
-  form.set("caption", Text(design::kForm.caption));
-  form.set("width", design::kForm.width);
-  form.set("height", design::kForm.height);
-  form.set("fontName", Text(design::kForm.fontName));
-  form.set("fontHeight", design::kForm.fontHeight);
+  form.set("name", Text(designed.name));
+  form.set("caption", Text(designed.caption));
+  form.set("width", designed.width);
+  form.set("height", designed.height);
+  form.set("border", designed.border);
+  form.set("titleBar", designed.titleBar);
+  form.set("fontName", Text(designed.fontName));
+  form.set("fontHeight", designed.fontHeight);
+  const design::Messages& shown = design::kMessages;
+  val messages = val::object();
+  messages.set("informationCaption", Text(shown.informationCaption));
+  messages.set("confirmCaption", Text(shown.confirmCaption));
+  messages.set("errorCaption", Text(shown.errorCaption));
+  messages.set("ok", Text(shown.okButton));
+  // The question's buttons in their order, each with the answer it gives.
+  val answers = val::array();
+  for (const auto& [caption, answer] : {std::pair{shown.yesButton, TAnswer::Yes},
+                                        std::pair{shown.noButton, TAnswer::No},
+                                        std::pair{shown.cancelButton, TAnswer::Cancel}}) {
+    val button = val::object();
+    button.set("caption", Text(caption));
+    button.set("answer", val(AnswerName(answer)));
+    answers.call<void>("push", button);
+  }
+  messages.set("answers", answers);
+  messages.set("defaultAnswer", val(AnswerName(TAnswer::Yes)));
+  messages.set("escapeAnswer", val(AnswerName(TAnswer::Cancel)));
   val result = val::object();
   result.set("form", form);
-  result.set("appTitle", Text(design::kAppTitle));
+  result.set("messages", messages);
   result.set("backupQuestion", val(kBackupQuestion));
+  result.set("unsuccessfulPrefix", val(kUnsuccessfulPrefix));
   return result;
 }
 
@@ -137,6 +192,14 @@ val FileBytes(const std::string& name) {
   return val(emscripten::typed_memory_view(data.size(), data.data())).call<val>("slice");
 }
 
+/// The file's bytes where they lie in the program's memory, for a copy the
+/// page takes at once (a download's Blob): the view is good only until the
+/// program next runs or its memory grows.
+val FileView(const std::string& name) {
+  const std::vector<std::uint8_t>& data = PageFileSystem().Bytes(name);
+  return val(emscripten::typed_memory_view(data.size(), data.data()));
+}
+
 bool HasFile(const std::string& name) { return PageFileSystem().FileExists(name); }
 void RemoveFile(const std::string& name) { PageFileSystem().Remove(name); }
 void ClearFiles() { PageFileSystem().Clear(); }
@@ -146,13 +209,16 @@ bool RomExists() {
   return RomFileExists(page.presenter.ReadRequest(), page.dialogs, PageFileSystem());
 }
 
-/// "Patch!" clicked, with `answer` to the backup question the page asked
-/// before: the presenter's run on the in-memory files. Its messages come
-/// back for the page to show once the files are written.
-val Run(int answer) {
+/// "Patch!" clicked, with `answer` ("Yes", "No" or "Cancel") to the backup
+/// question the page asked before: the presenter's run on the in-memory
+/// files. Its messages come back for the page to show once the files are
+/// written, with how the run ended ("Patched", "RomMissing", "Cancelled"
+/// or "Failed").
+val Run(const std::string& answer) {
   Page& page = ThePage();
+  const TAnswer given = AnswerNamed(answer);  // Before anything changes.
   std::vector<Message> held;
-  page.dialogs.answer = static_cast<TAnswer>(answer);
+  page.dialogs.answer = given;
   page.dialogs.held = &held;
   page.presenter.ControlClicked("btnPatch");
   page.dialogs.held = nullptr;
@@ -164,10 +230,9 @@ val Run(int answer) {
     m.set("text", message.text);
     messages.call<void>("push", m);
   }
-  const char* names[] = {"Patched", "RomMissing", "Cancelled", "Failed"};
   const TRunResult result = page.presenter.LastRun().value_or(TRunResult::Failed);
   val out = val::object();
-  out.set("result", val(names[static_cast<int>(result)]));
+  out.set("result", val(ResultName(result)));
   out.set("messages", messages);
   return out;
 }
@@ -267,6 +332,7 @@ EMSCRIPTEN_BINDINGS(quillane_page) {
   emscripten::function("refusalOf", &RefusalOf);
   emscripten::function("putFile", &PutFile);
   emscripten::function("fileBytes", &FileBytes);
+  emscripten::function("fileView", &FileView);
   emscripten::function("hasFile", &HasFile);
   emscripten::function("removeFile", &RemoveFile);
   emscripten::function("clearFiles", &ClearFiles);

@@ -21,10 +21,14 @@ int Show(const std::string& text, std::string_view caption, UINT type) {
 
 class MessageDialogs : public RunDialogs {
  public:
-  void ShowInformation(const std::string& text) override { Show(text, design::kAppTitle, MB_OK); }
+  void ShowInformation(const std::string& text) override {
+    Show(text, design::kMessages.informationCaption, MB_OK);
+  }
 
   TAnswer Confirm(const std::string& question) override {
-    switch (Show(question, "Confirm", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
+    // The system's own Yes, No and Cancel: the design's, in the system's language.
+    switch (Show(question, design::kMessages.confirmCaption,
+                 MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1)) {
       case IDYES:
         return TAnswer::Yes;
       case IDNO:
@@ -34,7 +38,9 @@ class MessageDialogs : public RunDialogs {
     }
   }
 
-  void ShowError(const std::string& text) override { Show(text, "Error", MB_OK | MB_ICONERROR); }
+  void ShowError(const std::string& text) override {
+    Show(text, design::kMessages.errorCaption, MB_OK | MB_ICONERROR);
+  }
 };
 
 }  // namespace

@@ -49,7 +49,8 @@ int RunProgram(HINSTANCE instance, int showCommand) {
     // A main window that failed in the making was destroyed, which posts
     // the quit that ends the program.
     DropQueuedQuit();
-    ::MessageBoxW(nullptr, Widen(error.what()).c_str(), L"Error", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(nullptr, Widen(error.what()).c_str(),
+                  Widen(design::kMessages.errorCaption).c_str(), MB_OK | MB_ICONERROR);
   }
   return 0;  // Closing the window is the only way out, and it ends well.
 }

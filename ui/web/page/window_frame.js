@@ -1,0 +1,29 @@
+// The window's frame around the controls: its caption, its designed outer
+// size, its scale on a narrow screen; and when the page has been drawn.
+
+/// The frame as the design's `form` says, once the program has started.
+export function setUpWindow(form) {
+  const frame = document.getElementById('window');
+  frame.classList.remove('starting');
+  document.title = form.caption;
+  frame.setAttribute('aria-label', form.caption);
+  document.getElementById('window-caption').textContent = form.caption;
+  // The outer size is the design's: a border on every side and the title bar.
+  frame.style.width = `${form.width}px`;
+  frame.style.height = `${form.height}px`;
+  document.getElementById('client').style.height = `${form.height - 2 * form.border - form.titleBar}px`;
+}
+
+/// On a screen narrower than about twice the window (a phone held
+/// upright), the window and its messages grow to the screen's width, so
+/// that their text is at least 12 CSS pixels there; elsewhere one CSS
+/// pixel stays one design pixel.
+export function fitToScreen(form) {
+  const screen = document.documentElement.clientWidth;
+  const room = screen - 8;
+  const scale = screen < 2 * form.width && room > form.width ? room / form.width : 1;
+  document.documentElement.style.setProperty('--scale', String(scale));
+}
+
+/// Resolves once what the page shows now has been drawn.
+export const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
