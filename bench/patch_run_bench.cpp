@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "bench/floor.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"
 

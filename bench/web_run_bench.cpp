@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "run/patch_run.h"
 #include "tests/test_util.h"

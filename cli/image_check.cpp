@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "patchset/known_images.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "run/image_report.h"
 #include "run/patch_run.h"
 #include "run/report_text.h"

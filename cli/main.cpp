@@ -7,7 +7,7 @@
 #include "cli/options.h"
 #include "cli/standard_output.h"
 #include "patchset/known_images.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #ifdef _WIN32

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/path_spelling.h"
 
 namespace quillane::cli {

@@ -10,7 +10,7 @@
 #include "patcher/leftovers.h"
 #include "patcher/patch_set.h"
 #include "patcher/patcher.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/path_spelling.h"
 
 namespace quillane {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "patcher/patch_status.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 
 namespace quillane {

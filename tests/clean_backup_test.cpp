@@ -17,7 +17,7 @@
 #include "patcher/layout.h"
 
 #include "cli/console_dialogs.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"

@@ -4,7 +4,7 @@
 
 #include "cli/console_dialogs.h"
 #include "cli/options.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "resources/version.h"
 #include "ui/window_design.h"

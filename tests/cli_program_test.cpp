@@ -23,7 +23,7 @@
 #include "run/image_report.h"
 #include "cli/options.h"
 #include "patcher/patcher.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "resources/version.h"
 #include "tests/test_util.h"
 

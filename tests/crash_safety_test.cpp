@@ -23,7 +23,7 @@
 #include "patcher/patch_set.h"
 #include "patcher/patch_status.h"
 #include "patcher/written_bytes.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "run/patch_run.h"
 #include "tests/crash_file_system.h"
 #include "tests/test_util.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "patcher/layout.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "patcher/ips.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "run/image_report.h"
 #include "run/report_text.h"
 #include "tests/test_util.h"

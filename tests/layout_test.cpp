@@ -10,7 +10,7 @@
 
 #include "patcher/patch_status.h"
 #include "patcher/patcher.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 
 namespace quillane {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "cli/console_dialogs.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/temporary_name.h"
 #include "run/image_report.h"
 #include "run/patch_run.h"

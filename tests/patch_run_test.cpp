@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "patcher/patcher.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
 #include "ui/main_presenter.h"

@@ -2,7 +2,7 @@
 // fixes write, how MAIN covers the expanded ROM, and what applying the
 // patches to a 3 MiB image gives. Nothing here depends on the stand-in's
 // bytes, so the same checks hold for the product's own patch files.
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "cli/console_dialogs.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"
 

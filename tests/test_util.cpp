@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "patcher/patcher.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 
 namespace quillane::test {
 

@@ -9,7 +9,7 @@
 
 #include "patcher/layout.h"
 #include "patcher/patch_set.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "tests/test_util.h"
 #include "run/patch_run.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "resources/version.h"
 
 namespace quillane::design {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "tests/test_util.h"
 #include "ui/qt/main_form.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "patcher/ips.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/file.h"
 #include "platform/interrupts.h"
 #include "platform/long_path-win32.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "ui/qt/application.h"
 #include "ui/qt/dropped_file.h"
 #include "ui/qt/group_frame.h"

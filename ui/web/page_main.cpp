@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "patchset/known_images.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/memory_files.h"
 #include "run/image_report.h"
 #include "run/report_text.h"

@@ -9,7 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 #include "platform/unicode-win32.h"
 #include "ui/arrow_keys.h"
 #include "ui/win32/dpi.h"

@@ -1,4 +1,4 @@
-#include "patchset/patchset.h"
+#include "patchset/builtin_patches.h"
 
 #include "platform/resources.h"
 
