@@ -63,6 +63,8 @@ else
     echo "-- This machine can't run 32-bit x86 code: the 64-bit twin's quillane-cli.exe" \
       "($QUILLANE_WINE_BUILD) is copied into the unzipped folder and run in place of the zip's"
     cp "$QUILLANE_WINE_BUILD/quillane-cli.exe" "$cli"
+  else
+    echo "-- This machine runs 32-bit x86 code: the zip's quillane-cli.exe runs under Wine here"
   fi
   (cd "$unzipped/$folder" && "$WINE" "$cli" --all --backup) >"$tmp/out" 2>"$tmp/err" ||
     fail "quillane-cli.exe failed: $(cat "$tmp/out" "$tmp/err")"
