@@ -1,8 +1,15 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "apt" of scripts/test-package: installed with apt-get as a user would:
 # the installed quillane-cli patches an image as the built one does, the
 # installed quillane comes up on Qt's offscreen platform and shows its window
 # on an X display; then removed, leaving nothing of it behind.
+#   tests/package/apt_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "== Installed with apt-get"
 if dpkg-query -W -f='${db:Status-Status}' quillane 2>/dev/null | grep -qx installed; then
@@ -24,7 +31,10 @@ cmp "$tmp/run/installed.smc.BAK" "$tmp/run/original.smc" || fail "the backup is 
 echo "The installed quillane-cli patched the image as the built one does"
 
 # Starts the installed quillane on the Qt platform $1 and fails unless it is
-# still running after $2 seconds; it is left running, its id in gui_pid.
+# still running after $2 seconds; it is left running, its id in gui_pid
+# (and ended with the step, should the step fail).
+gui_pid=""
+trap 'if [[ -n "$gui_pid" ]]; then kill "$gui_pid" 2>/dev/null || true; fi' EXIT
 start_window() {
   (cd "$tmp/run" && exec env QT_QPA_PLATFORM="$1" /usr/bin/quillane) >"$tmp/gui.log" 2>&1 &
   gui_pid=$!

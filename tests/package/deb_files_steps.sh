@@ -1,7 +1,14 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "deb-files" of scripts/test-package: the Debian package's files, the
 # icon at every size, their modes (in the .deb and from `cmake --install`
 # under umask 002) and Depends.
+#   tests/package/deb_files_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "== The Debian package: files and modes"
 for file in "${expected_files[@]}"; do

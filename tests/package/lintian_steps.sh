@@ -1,6 +1,13 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "lintian" of scripts/test-package: lintian shows no error, and
 # docs/packaging.md explains every warning it gives.
+#   tests/package/lintian_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- lintian"
 lintian --fail-on error --no-tag-display-limit "$deb" | tee "$tmp/lintian" ||

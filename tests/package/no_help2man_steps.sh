@@ -1,7 +1,14 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "no-help2man" of scripts/test-package: without help2man a build still
 # works, but installing (and so packaging) stops and says why instead of
 # leaving quillane-cli(1) out.
+#   tests/package/no_help2man_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- Packaging without help2man"
 no_help2man="$tmp/no-help2man"

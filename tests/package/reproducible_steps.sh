@@ -1,7 +1,14 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "reproducible" of scripts/test-package: two builds of the packages, the
 # second under umask 002, another time zone and another locale, give the same
 # bytes.
+#   tests/package/reproducible_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "== Two builds of the packages"
 (umask 022 && TZ=UTC LC_ALL=C.UTF-8 "$root/scripts/package")

@@ -1,7 +1,14 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "validators" of scripts/test-package: desktop-file-validate,
 # appstreamcli, man --warnings; the manual page and readme.txt name every
 # option of --help, and the page shows every line a patch run prints.
+#   tests/package/validators_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- desktop-file-validate, appstreamcli, man"
 desktop-file-validate "$tree/usr/share/applications/quillane.desktop" || fail "desktop-file-validate"

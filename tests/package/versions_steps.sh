@@ -1,8 +1,15 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "versions" of scripts/test-package: the package, its newest changelog
 # entry, its newest release in the metainfo and the desktop entry's name all
 # carry the project's version; the metainfo's launchable is the package's
 # desktop entry.
+#   tests/package/versions_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "== The Debian package: versions"
 package_version="$(dpkg-deb -f "$deb" Version)"

@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # root, build, tmp, version, deb, tree, zip...: scripts/test-package's
+#!/usr/bin/env bash
 # Step "zip" of scripts/test-package: the Windows zip: one folder
 # Quillane-<version>/ with its four files, text with Windows line endings,
 # 32-bit x86 programs with ASLR, DEP and DLLs from the system folder only
@@ -7,6 +7,13 @@
 # an image: under Wine, or where this machine can't run 32-bit code the zip's
 # own programs in the 32-bit x86 machine (QUILLANE_WIN32_VM=0: the 64-bit
 # twin's quillane-cli.exe in place of the zip's, on this machine).
+#   tests/package/zip_steps.sh SHARED
+# SHARED is the folder of what the steps share (tests/package/lib.sh).
+set -euo pipefail
+
+# shellcheck source=tests/package/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 # shellcheck source=tests/win32/pe_header.sh
 source "$root/tests/win32/pe_header.sh"
@@ -56,6 +63,8 @@ else
     echo "-- This machine can't run 32-bit x86 code: the 64-bit twin's quillane-cli.exe" \
       "($QUILLANE_WINE_BUILD) is copied into the unzipped folder and run in place of the zip's"
     cp "$QUILLANE_WINE_BUILD/quillane-cli.exe" "$cli"
+  else
+    echo "-- This machine runs 32-bit x86 code: the zip's quillane-cli.exe runs under Wine here"
   fi
   (cd "$unzipped/$folder" && "$WINE" "$cli" --all --backup) >"$tmp/out" 2>"$tmp/err" ||
     fail "quillane-cli.exe failed: $(cat "$tmp/out" "$tmp/err")"

@@ -1,7 +1,17 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
+#!/usr/bin/env bash
 # Step "cli-folder" of scripts/test-win32: quillane-cli.exe patches an image
 # in a folder whose name lies outside the ANSI code page, with a backup and
 # without.
+#   tests/win32/cli_folder_steps.sh BUILD WORK
+# BUILD is the build folder whose programs run under Wine, WORK the folder
+# of the test image original.smc and expected.smc, what patching it with all
+# fixes gives (scripts/test-win32 makes both); Wine, its server and the X
+# display run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- quillane-cli.exe in a folder with a non-ASCII name"
 folder="Квиллейн 鳥の詩"

@@ -12,10 +12,8 @@ cli="$build/quillane-cli.exe"
 make_image="$build/tools/make_image.exe"
 work="$build/wine-tests/check"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=scripts/lib/steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/steps.sh"
 
 # Runs quillane-cli.exe in the work folder; its output without CR.
 cli() {

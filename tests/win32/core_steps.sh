@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
+#!/usr/bin/env bash
 # Step "core" of scripts/test-win32: the in-process test programs under Wine.
 # On this machine CTest runs them all on the build Wine runs; in the 32-bit
 # machine the core tests and the window's pass through the key table run on
@@ -6,6 +6,14 @@
 # pump takes 60 ms of quiet for "done", and under emulation Alt+F4 comes
 # back later than that. The crash simulation and the torn-size sweep, which
 # would take hours emulated, run on the twin too.
+#   tests/win32/core_steps.sh BUILD
+# BUILD is the build folder whose programs run under Wine; Wine and its
+# server run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 # Runs the test program $1 of the build (with the GoogleTest filter $2) and
 # prints its summary.
@@ -23,5 +31,5 @@ if in_vm; then
   run_tests quillane_window_tests.exe WindowTest.KeysMoveTheFocusAsTheTableSays
 else
   echo "-- Core tests under Wine, on the $QUILLANE_WINE_ARCH build"
-  ctest --preset "$QUILLANE_WINE_ARCH"
+  (cd "$win32_tests/../.." && ctest --preset "$QUILLANE_WINE_ARCH")
 fi

@@ -1,12 +1,22 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
-# Sourced by scripts/test-win32 after its own steps, with Wine and the X
-# display running: the window at 96, 144 and 192 pixels per inch (100 %,
-# 150 % and 200 %), set as Windows' display settings set it (LogPixels).
+#!/usr/bin/env bash
+# Step "dpi" of scripts/test-win32: the window at 96, 144 and 192 pixels per
+# inch (100 %, 150 % and 200 %), set as Windows' display settings set it
+# (LogPixels).
 # At each, the in-process window tests of scaling and captions (the font
 # must be drawn within a pixel of the height asked for and of the design's
 # 11 pixels scaled), then the real
 # Quillane.exe: where it stands and how big it is, and a screenshot,
 # kept as quillane-windows-<ppi>ppi.png in the build folder's wine-tests/.
+#   tests/win32/dpi_steps.sh BUILD WORK
+# BUILD is the build folder whose programs run under Wine, WORK the folder
+# of the test image original.smc and expected.smc, what patching it with all
+# fixes gives (scripts/test-win32 makes both); Wine, its server and the X
+# display run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 # $1 scaled from 96 to $2 pixels per inch, rounded as the program rounds.
 scaled() {
@@ -23,7 +33,7 @@ about() {
 for dpi in 96 144 192; do
   echo "-- The window at $dpi pixels per inch"
   wine_set_dpi "$dpi"
-  (cd "$QUILLANE_WINE_BUILD/tests" &&
+  (cd "$build/tests" &&
     QUILLANE_EXPECTED_DPI="$dpi" "$WINE" ./quillane_window_tests.exe \
       --gtest_filter='ScaledWindowTest.*:*CaptionFits*') >"$tmp/dpi" 2>&1 ||
     { wine_set_dpi 96; fail "window tests at $dpi ppi: $(cat "$tmp/dpi")"; }
@@ -50,8 +60,7 @@ for dpi in 96 144 192; do
     { wine_set_dpi 96; fail "window of ${WIDTH}x$HEIGHT at $dpi ppi"; }
   sleep 1 # let it paint before the picture
   import -window "$window" "$work/quillane-windows-${dpi}ppi.png"
-  wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
-  gui_pid=""
+  close_quillane
 done
 wine_set_dpi 96
 echo "The window scaled at 96, 144 and 192 ppi; screenshots in $work"

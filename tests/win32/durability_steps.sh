@@ -11,10 +11,8 @@ set -euo pipefail
 build="$1"
 work="$build/wine-tests/durability"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=scripts/lib/steps.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/steps.sh"
 
 command -v strace >/dev/null || fail "strace is missing"
 rm -rf "$work"
@@ -23,8 +21,14 @@ mkdir -p "$work/folder"
   fail "make_image.exe failed"
 folder="$(cd "$work/folder" && pwd -P)"
 
-server="$(pgrep -n -x 'wineserver(32|64)?' || true)"
-[[ -n "$server" ]] || fail "no Wine server to trace"
+# The Wine server of this prefix, among those other prefixes may have running:
+# it works in a folder Wine names after the prefix's device and inode.
+server_folder="server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+server=""
+for pid in $(pgrep -x 'wineserver(32|64)?' || true); do
+  if [[ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" == */"$server_folder" ]]; then server="$pid"; fi
+done
+[[ -n "$server" ]] || fail "no Wine server of $WINEPREFIX to trace"
 strace -f -tt -y -e trace=rename,renameat,renameat2 -p "$server" -o "$work/server.log" 2>/dev/null &
 tracer=$!
 sleep 1 # strace attached

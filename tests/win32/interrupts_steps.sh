@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154 # build, tmp: scripts/test-win32's
+#!/usr/bin/env bash
 # Step "interrupts" of scripts/test-win32: console interrupts held back while
 # a copy exists, in a pseudo-terminal (script, from util-linux), where Wine
 # gives the program a console on the terminal (as a Windows program started
@@ -12,6 +12,14 @@
 #      once; with one it lives on while deferred, then ends with
 #      STATUS_CONTROL_C_EXIT (58, its low byte, as Wine's exit status)
 #      without going on
+#   tests/win32/interrupts_steps.sh BUILD
+# BUILD is the build folder whose programs run under Wine; Wine and its
+# server run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- Console interrupts in a terminal, on the $QUILLANE_WINE_ARCH build"
 

@@ -1,9 +1,19 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
+#!/usr/bin/env bash
 # Step "keyboard" of scripts/test-win32: the real Quillane.exe, driven from
 # the keyboard. The window appears where designed; "Patch!", Yes, OK patches
 # ff6.smc in its working folder with all fixes and leaves ff6.smc.BAK; a
 # second run keeps that clean backup; About; an image picked with
 # "Find ROM..." patched without a backup.
+#   tests/win32/keyboard_steps.sh BUILD WORK
+# BUILD is the build folder whose programs run under Wine, WORK the folder
+# of the test image original.smc and expected.smc, what patching it with all
+# fixes gives (scripts/test-win32 makes both); Wine, its server and the X
+# display run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- Quillane.exe, driven from the keyboard"
 mkdir -p "$work/gui"
@@ -56,6 +66,5 @@ answer_and_close n
 cmp "$work/gui/second.smc" "$work/expected.smc" || fail "second.smc is not the expected image"
 [[ ! -e "$work/gui/second.smc.BAK" ]] || fail "a backup was made after No"
 
-wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
-gui_pid=""
+close_quillane
 echo "Quillane.exe patched ff6.smc and left its backup"

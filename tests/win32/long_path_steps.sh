@@ -1,12 +1,22 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
-# Sourced by scripts/test-win32 after its own steps, with Wine and the X
-# display running: an image whose whole path is 300 characters long, past
-# the 260 of a plain Windows path, patched with its backup beside it
+#!/usr/bin/env bash
+# Step "long-path" of scripts/test-win32: an image whose whole path is 300
+# characters long, past the 260 of a plain Windows path, patched with its
+# backup beside it
 #   1. by quillane-cli.exe, given the whole path
 #   2. by Quillane.exe, the path typed into its box
 # (quillane_window_tests drops such a file onto the window. Wine's own
 # open-file dialog fails on a path this long, so "Find ROM..." is not
 # driven to one here.)
+#   tests/win32/long_path_steps.sh BUILD WORK
+# BUILD is the build folder whose programs run under Wine, WORK the folder
+# of the test image original.smc and expected.smc, what patching it with all
+# fixes gives (scripts/test-win32 makes both); Wine, its server and the X
+# display run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 # The Windows path of a Unix path inside $long: winepath gives at most 260
 # characters, so it is asked only for $long itself.
@@ -68,7 +78,6 @@ cmp "$folder/ff6.smc" "$work/expected.smc" || fail "the typed long path's image 
 cmp "$folder/ff6.smc.BAK" "$work/original.smc" || fail "the typed long path's backup is not the original"
 [[ "$(names_in "$folder")" == "ff6.smc ff6.smc.BAK " ]] || fail "left beside it: $(names_in "$folder")"
 
-wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
-gui_pid=""
+close_quillane
 rm -rf "$long"
 echo "A path of 300 characters patched from the command line and from the window"

@@ -1,7 +1,6 @@
-# shellcheck shell=bash disable=SC2154 # root, build, work, tmp, window, patience: scripts/test-win32's
-# Sourced by scripts/test-win32 after its own steps, with Wine and the X
-# display running: Quillane.exe driven as a person would, and its captions
-# in a Wine prefix without Wine's fonts.
+#!/usr/bin/env bash
+# Step "window" of scripts/test-win32: Quillane.exe driven as a person
+# would, and its captions in a Wine prefix without Wine's fonts.
 #   1. "Find ROM...", into the folder sub, Cancel: "Patch!" (No, OK) then
 #      patches ff6.smc of the folder the program started in, not sub's
 #   2. a read-only ff6.smc, "Patch!": the error box names the file it could
@@ -9,6 +8,16 @@
 #      asks), the file stays as it was, and the window patches it once it
 #      may be written
 #   3. every caption fits its control where "MS Sans Serif" is missing
+#   tests/win32/window_steps.sh BUILD WORK
+# BUILD is the build folder whose programs run under Wine, WORK the folder
+# of the test image original.smc and expected.smc, what patching it with all
+# fixes gives (scripts/test-win32 makes both); Wine, its server and the X
+# display run, with scripts/wine-env's environment.
+set -euo pipefail
+
+# shellcheck source=tests/win32/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+step_begin "$@"
 
 echo "-- Quillane.exe: Find ROM..., a folder down, Cancel, Patch!"
 steps="$work/steps"
@@ -39,8 +48,7 @@ xdotool key --delay 100 Tab space
 answer_and_close n
 cmp "$steps/sub/ff6.smc" "$work/original.smc" || fail "sub/ff6.smc was patched"
 cmp "$steps/ff6.smc" "$work/expected.smc" || fail "ff6.smc of the start folder is not the expected image"
-wine_close_quillane "$window" "$gui_pid" || fail "closing the window"
-gui_pid=""
+close_quillane
 echo "The relative path named the start folder's file after the dialog was cancelled elsewhere"
 
 echo "-- Quillane.exe: a read-only image, Patch!: the error, then the window goes on"
@@ -49,7 +57,7 @@ mkdir -p "$locked"
 cp "$work/original.smc" "$locked/ff6.smc"
 chmod a-w "$locked/ff6.smc"
 # Root writes whatever the mode says; the immutable flag holds root back too
-# (scripts/test-win32's cleanup clears it should a step fail).
+# (step_end clears it should the step fail).
 if ((EUID == 0)); then chattr +i "$locked/ff6.smc"; fi
 # Wine's trace of its message boxes tells the text the box shows.
 WINEDEBUG=trace+msgbox start_quillane "$locked" "$tmp/boxes"
@@ -81,7 +89,7 @@ echo "The error was shown and the window patched the image afterwards"
 echo "-- The captions without Wine's fonts"
 # A copy of the prefix, made once, with Wine's fonts taken out again: the
 # system then stands another face in for "MS Sans Serif".
-fontless="$QUILLANE_WINE_BUILD/wine-fontless"
+fontless="$build/wine-fontless"
 if [[ ! -f "$fontless/.quillane-fontless" ]]; then
   rm -rf "$fontless"
   cp -a "$WINEPREFIX" "$fontless"
@@ -90,7 +98,7 @@ if [[ ! -f "$fontless/.quillane-fontless" ]]; then
   done
   touch "$fontless/.quillane-fontless"
 fi
-(cd "$QUILLANE_WINE_BUILD/tests" &&
+(cd "$build/tests" &&
   WINEPREFIX="$fontless" "$WINE" ./quillane_window_tests.exe --gtest_filter='*CaptionFits*') \
   >"$tmp/fontless" 2>&1 || true
 WINEPREFIX="$fontless" "$WINESERVER" -k 2>/dev/null || true
