@@ -64,7 +64,7 @@ int Main(int argc, char** argv) {
   std::printf("\nLoad average: %s\n", LoadAverage().c_str());
   std::printf("\nGoals against the floor (median of the pairs' ratios):\n");
   for (const Goal& goal : goals) {
-    std::printf("  %-34s %6.3f x  %s\n", goal.what.c_str(), goal.ratio, Verdict(goal).c_str());
+    std::printf("  %-50s %6.3f x  %s\n", goal.what.c_str(), goal.ratio, Verdict(goal).c_str());
   }
   return 0;
 }

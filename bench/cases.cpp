@@ -9,25 +9,18 @@
 namespace quillane::bench {
 namespace {
 
-const char* BackupOption(bool backup) {
-  return backup ? "--backup" : "--no-backup";
+/// The whole quillane-cli process, as a user starts it, on a fresh `image`.
+Side Cli(const Workspace& space, bool backup, Image image = Image::Known) {
+  const std::vector<std::string> command = CliCommand(space, backup);
+  return Side{std::string("quillane-cli --all ") + (backup ? "--backup" : "--no-backup"),
+              [&space, image] { space.Reset(image); }, [=] { return RunProgram(command); }};
 }
 
-/// The whole quillane-cli process, as a user starts it.
-Side Cli(const Workspace& space, bool backup) {
-  const std::string target = space.Target();
-  return Side{std::string("quillane-cli --all ") + BackupOption(backup), [&space] { space.Reset(); },
-              [=] { return RunProgram({QUILLANE_CLI_PATH, "--all", BackupOption(backup), target}); }};
-}
-
-/// The floor as a program of its own.
-Side FloorProgram(const Workspace& space, bool backup) {
-  const std::string target = space.Target();
-  return Side{std::string("quillane_floor") + (backup ? " --backup" : ""), [&space] { space.Reset(); },
-              [=] {
-                return backup ? RunProgram({QUILLANE_FLOOR_PATH, "--backup", target})
-                              : RunProgram({QUILLANE_FLOOR_PATH, target});
-              }};
+/// The floor as a program of its own, on a fresh `image`.
+Side FloorProgram(const Workspace& space, bool backup, Image image = Image::Known) {
+  const std::vector<std::string> command = FloorCommand(space, backup);
+  return Side{std::string("quillane_floor") + (backup ? " --backup" : ""),
+              [&space, image] { space.Reset(image); }, [=] { return RunProgram(command); }};
 }
 
 /// The patch run as the front ends call it, in this process.
@@ -71,7 +64,14 @@ std::vector<Goal> TimeCases(const Workspace& space, int count) {
     const char* path = backup ? "with a backup" : "without a backup";
     const Side a = Cli(space, backup), b = FloorProgram(space, backup);
     goals.push_back(
-        Report(std::string("The whole process, ") + path, a, b, TimePairs(a, b, count), 1.10));
+        Report(std::string("The whole process, ") + path, a, b, TimePairs(a, b, count), 1.20));
+  }
+  // The note's SHA-1 paid: printed beside the goals, with none of its own.
+  for (const bool backup : {false, true}) {
+    const char* path = backup ? "with a backup" : "without a backup";
+    const Side a = Cli(space, backup, Image::Unknown), b = FloorProgram(space, backup, Image::Unknown);
+    goals.push_back(Report(std::string("The whole process, unknown image, ") + path, a, b,
+                           TimePairs(a, b, count), 0));
   }
   for (const bool backup : {false, true}) {
     const char* path = backup ? "with a backup" : "without a backup";

@@ -42,6 +42,43 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+/// Stops the benchmark unless `got` is what quillane-cli left, `expected`.
+void RequireSame(const Outcome& got, const Outcome& expected, const std::string& who) {
+  if (got.image != expected.image) {
+    Fail(who + " wrote another image than quillane-cli: " +
+         FirstDifference(got.image, expected.image));
+  }
+  if (got.backup != expected.backup) {
+    Fail(who + " left another backup than quillane-cli: " +
+         FirstDifference(got.backup, expected.backup));
+  }
+  if (got.names != expected.names) {
+    Fail(who + " left " + Joined(got.names) + "; quillane-cli " + Joined(expected.names));
+  }
+}
+
+/// On the unknown image quillane-cli says so in its note, which names the
+/// SHA-1, and the floor program leaves what quillane-cli leaves.
+void CheckUnknownImage(const Workspace& space) {
+  const std::string errors = space.Copy() + ".err";
+  for (const bool backup : {false, true}) {
+    space.Reset(Image::Unknown);
+    RunProgram(CliCommand(space, backup), 0, errors);
+    const Bytes text = test::ReadAll(errors);
+    const std::string said(text.begin(), text.end());
+    std::filesystem::remove(errors);
+    if (said.find("is not an image these patches are made for (SHA-1 ") == std::string::npos) {
+      Fail("quillane-cli gave no note about the unknown image: " + said);
+    }
+    const Outcome expected = Left(space);
+    space.Reset(Image::Unknown);
+    RunProgram(FloorCommand(space, backup));
+    RequireSame(Left(space), expected,
+                std::string("quillane_floor on the unknown image ") +
+                    (backup ? "with a backup" : "without a backup"));
+  }
+}
+
 }  // namespace
 
 void CheckFloor(const Workspace& space) {
@@ -49,7 +86,7 @@ void CheckFloor(const Workspace& space) {
   for (const bool backup : {false, true}) {
     const char* path = backup ? "with a backup" : "without a backup";
     space.Reset();
-    RunProgram({QUILLANE_CLI_PATH, "--all", backup ? "--backup" : "--no-backup", space.Target()});
+    RunProgram(CliCommand(space, backup));
     const Outcome expected = Left(space);
     if (expected.image == pristine) Fail("quillane-cli left the image unpatched");
     if (backup && expected.backup != pristine) Fail("quillane-cli's backup is not the image");
@@ -58,33 +95,17 @@ void CheckFloor(const Workspace& space) {
       const char* who;
       std::function<void()> run;
     } others[] = {
-        {"quillane_floor",
-         [&] {
-           std::vector<std::string> args{QUILLANE_FLOOR_PATH, space.Target()};
-           if (backup) args.insert(args.begin() + 1, "--backup");
-           RunProgram(args);
-         }},
+        {"quillane_floor", [&] { RunProgram(FloorCommand(space, backup)); }},
         {"the floor in process", [&] { FloorInProcess(space.Target(), backup); }},
         {"the patch run in process", [&] { PatchRun(space.Target(), backup); }},
     };
     for (const auto& other : others) {
       space.Reset();
       other.run();
-      const Outcome got = Left(space);
-      const std::string who = std::string(other.who) + " " + path;
-      if (got.image != expected.image) {
-        Fail(who + " wrote another image than quillane-cli: " +
-             FirstDifference(got.image, expected.image));
-      }
-      if (got.backup != expected.backup) {
-        Fail(who + " left another backup than quillane-cli: " +
-             FirstDifference(got.backup, expected.backup));
-      }
-      if (got.names != expected.names) {
-        Fail(who + " left " + Joined(got.names) + "; quillane-cli " + Joined(expected.names));
-      }
+      RequireSame(Left(space), expected, std::string(other.who) + " " + path);
     }
   }
+  CheckUnknownImage(space);
   space.Reset();
   test::RecordingFileSystem files;
   PatchRun(space.Target(), false, files);
@@ -97,7 +118,8 @@ void CheckFloor(const Workspace& space) {
   space.Reset();
   std::printf(
       "Floor check passed: quillane_floor and the floor in process write the image and its "
-      "backup\nbyte for byte as quillane-cli does, with the applier's %zu positioned writes.\n",
+      "backup\nbyte for byte as quillane-cli does, with the applier's %zu positioned writes;\n"
+      "on the unknown image quillane-cli's note names its SHA-1.\n",
       floorWrites);
 }
 

@@ -28,6 +28,7 @@ void PrintSide(const std::string& name, const std::vector<Sample>& samples) {
 
 std::string Verdict(const Goal& goal) {
   char text[160];
+  if (goal.limit <= 0) return "no goal";
   if (goal.ratio <= goal.limit) {
     std::snprintf(text, sizeof text, "goal at most %.2f x: met", goal.limit);
   } else {

@@ -18,13 +18,14 @@ double Median(const std::vector<Sample>& samples, double Sample::*field);
 /// One side's line: the medians of its time, CPU time and page faults.
 void PrintSide(const std::string& name, const std::vector<Sample>& samples);
 
-/// A goal's line: the median ratio against the goal, and by how much it is missed.
+/// A goal's line: the median ratio against the goal, and by how much it is
+/// missed. A comparison printed without a goal has `limit` 0.
 struct Goal {
   std::string what;
   double ratio, limit, floorMs;
 };
 
-/// "met", or by how much the goal is missed, in × and in ms of the floor.
+/// "met", by how much the goal is missed (in × and in ms of the floor), or "no goal".
 std::string Verdict(const Goal& goal);
 
 /// Prints one comparison; gives its goal when it has one (`limit` > 0).

@@ -30,13 +30,18 @@ void Fail(const std::string& text) {
   throw std::runtime_error(text);
 }
 
-Sample RunProgram(const std::vector<std::string>& args, int expected) {
+Sample RunProgram(const std::vector<std::string>& args, int expected, const std::string& errors) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   ::posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  for (int fd : {0, 1}) ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  if (errors.empty()) {
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_RDWR, 0);
+  } else {
+    ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   const Clock::time_point start = Clock::now();
   pid_t pid = 0;
   const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);

@@ -19,9 +19,11 @@ struct Sample {
 /// Stops the benchmark with `text`; the folder it worked in is removed.
 [[noreturn]] void Fail(const std::string& text);
 
-/// Runs a program to its end, its standard streams on /dev/null; the
-/// benchmark stops unless it exits with `expected`.
-Sample RunProgram(const std::vector<std::string>& args, int expected = 0);
+/// Runs a program to its end, its standard streams on /dev/null (its
+/// standard error into the file `errors`, when given); the benchmark stops
+/// unless it exits with `expected`.
+Sample RunProgram(const std::vector<std::string>& args, int expected = 0,
+                  const std::string& errors = "");
 
 /// Times `run` in this process.
 Sample InProcess(const std::function<void()>& run);

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <span>
 
 #include "bench/timing.h"
 #include "platform/file.h"
@@ -30,6 +33,10 @@ fs::path BenchFolder(bool timing) {
   return folder / ("quillane-bench-" + std::to_string(::getpid()));
 }
 
+/// Where the unknown image differs from the stand-in image: the first
+/// letter of the cartridge's title, which no patch writes.
+constexpr std::uint64_t kChangedByte = 512 + 0xFFC0;
+
 /// Pushes a file's data to the disk.
 void Flush(const std::string& path) {
   RealFileSystem().OpenShared(path)->CommitToDisk();
@@ -41,16 +48,23 @@ Workspace::Workspace(bool timing) : dir_(BenchFolder(timing)) {
   fs::create_directories(dir_);
   RunProgram({QUILLANE_MAKE_IMAGE_PATH, Pristine()});
   Flush(Pristine());
+  fs::copy_file(Pristine(), Pristine(Image::Unknown));
+  const std::unique_ptr<File> unknown = RealFileSystem().OpenReadWrite(Pristine(Image::Unknown));
+  std::uint8_t byte = 0;
+  unknown->ReadAt(kChangedByte, std::span(&byte, 1));
+  byte = static_cast<std::uint8_t>(~byte);
+  unknown->WriteAt(kChangedByte, std::span(&byte, 1));
+  unknown->CommitToDisk();
 }
 
 Workspace::~Workspace() {
   fs::remove_all(dir_);
 }
 
-void Workspace::Reset() const {
+void Workspace::Reset(Image image) const {
   fs::remove(Backup());
   fs::remove(Copy());
-  fs::copy_file(Pristine(), Target(), fs::copy_options::overwrite_existing);
+  fs::copy_file(Pristine(image), Target(), fs::copy_options::overwrite_existing);
   Flush(Target());
   ::sync();
 }
@@ -62,6 +76,15 @@ std::vector<std::string> Workspace::Names() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> CliCommand(const Workspace& space, bool backup) {
+  return {QUILLANE_CLI_PATH, "--all", backup ? "--backup" : "--no-backup", space.Target()};
+}
+
+std::vector<std::string> FloorCommand(const Workspace& space, bool backup) {
+  if (backup) return {QUILLANE_FLOOR_PATH, "--backup", space.Target()};
+  return {QUILLANE_FLOOR_PATH, space.Target()};
 }
 
 }  // namespace quillane::bench
