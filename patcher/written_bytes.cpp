@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace quillane {
 namespace {
@@ -41,7 +42,7 @@ void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
 
 }  // namespace
 
-WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set) {
+WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set), shift_(shift) {
   const std::vector<ParsedPatch>& patches = set.Parsed();
   std::size_t count = 0;
   for (const ParsedPatch& patch : patches) count += patch.records.size();
@@ -69,6 +70,8 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
   }
   SortRuns(starts, runs);
   SortRuns(ends, runs);
+  stretches_.reserve(2 * starts.size());
+  writers_.reserve(2 * starts.size());
   std::vector<std::size_t> active;  // In the order of writing; seldom more than one.
   std::size_t s = 0, e = 0;
   std::int64_t at = 0;
@@ -88,6 +91,29 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
     }
     at = next;
   }
+}
+
+WrittenBytes WrittenBytes::MovedBy(std::int64_t shift) const {
+  // Made at shift 0, no record was cut at the image's start: moved, each
+  // stretch keeps its writers, and only the start can cut one.
+  if (shift_ != 0) throw std::logic_error("only written bytes made at shift 0 are moved");
+  WrittenBytes moved;
+  moved.set_ = set_;
+  moved.shift_ = shift;
+  moved.records_ = records_;
+  for (PlacedRecord& record : moved.records_) {
+    record.start += shift;
+    record.end += shift;
+  }
+  moved.stretches_.reserve(stretches_.size());
+  for (const Stretch& stretch : stretches_) {
+    const std::int64_t start = std::max<std::int64_t>(stretch.start + shift, 0);
+    if (stretch.end + shift > start) {
+      moved.stretches_.push_back({start, stretch.end + shift, stretch.first, stretch.count});
+    }
+  }
+  moved.writers_ = writers_;
+  return moved;
 }
 
 bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) const {

@@ -38,6 +38,12 @@ class WrittenBytes {
   WrittenBytes(const PatchSet& set, std::int64_t shift);
   WrittenBytes(const PatchSet&&, std::int64_t) = delete;  // It keeps pointers into the set.
 
+  /// The same records placed `shift` bytes further, as WrittenBytes(Set(),
+  /// shift) places them, from this one made at shift 0: every record keeps
+  /// its stretches and writers, those below the image's start left out,
+  /// so nothing is sorted again.
+  WrittenBytes MovedBy(std::int64_t shift) const;
+
   const PatchSet& Set() const { return *set_; }
   const std::vector<PlacedRecord>& Records() const { return records_; }
 
@@ -73,7 +79,10 @@ class WrittenBytes {
     return std::span(writers_).subspan(stretch.first, stretch.count);
   }
 
-  const PatchSet* set_;
+  WrittenBytes() = default;
+
+  const PatchSet* set_ = nullptr;
+  std::int64_t shift_ = 0;
   std::vector<PlacedRecord> records_;
   std::vector<Stretch> stretches_;   ///< Disjoint, by rising offset.
   std::vector<std::size_t> writers_;  ///< Every stretch's writers, one after another.
