@@ -159,6 +159,24 @@ bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
                      [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> WrittenBytes::CoveredBy(
+    const std::vector<bool>& patches) const {
+  std::vector<std::pair<std::int64_t, std::int64_t>> covered;
+  for (const Stretch& stretch : stretches_) {
+    const std::span<const std::size_t> writers = WritersOf(stretch);
+    if (std::none_of(writers.begin(), writers.end(),
+                     [&](std::size_t w) { return patches[records_[w].patch]; })) {
+      continue;
+    }
+    if (!covered.empty() && covered.back().second == stretch.start) {
+      covered.back().second = stretch.end;
+    } else {
+      covered.emplace_back(stretch.start, stretch.end);
+    }
+  }
+  return covered;
+}
+
 std::uint64_t WrittenBytes::End() const {
   return stretches_.empty() ? 0 : static_cast<std::uint64_t>(stretches_.back().end);
 }

@@ -57,6 +57,12 @@ class WrittenBytes {
   /// after a run, whole or cut short, that wrote its record or a later one.
   bool Writes(std::uint64_t offset, std::uint8_t value) const;
 
+  /// The stretches that the records of the chosen patches write (by their
+  /// place in the set's Parsed()), joined where they meet, by rising
+  /// offset, from the image's start on.
+  std::vector<std::pair<std::int64_t, std::int64_t>> CoveredBy(
+      const std::vector<bool>& patches) const;
+
   /// The furthest any record reaches: no run of the set grows an image
   /// past it.
   std::uint64_t End() const;
