@@ -27,17 +27,17 @@ void NoteValues(PlacedRecord& placed) {
 
 /// Sorts `items`, made of runs one after another that begin at `runs` (a
 /// patch's records mostly come by rising offset): each run sorted unless
-/// it already is, then the runs merged, as cheap as one pass per run where
-/// the patches are in order.
+/// it already is, then the runs merged from the last one back, so that
+/// the first patch, much the largest of a set, is passed over once.
 void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
               const std::vector<std::size_t>& runs) {
-  const auto begin = items.begin();
+  const auto at = [&](std::size_t r) {
+    return r < runs.size() ? items.begin() + static_cast<std::ptrdiff_t>(runs[r]) : items.end();
+  };
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const auto from = begin + static_cast<std::ptrdiff_t>(runs[r]);
-    const auto to = r + 1 < runs.size() ? begin + static_cast<std::ptrdiff_t>(runs[r + 1]) : items.end();
-    if (!std::is_sorted(from, to)) std::sort(from, to);
-    if (r > 0) std::inplace_merge(begin, from, to);
+    if (!std::is_sorted(at(r), at(r + 1))) std::sort(at(r), at(r + 1));
   }
+  for (std::size_t r = runs.size(); r-- > 1;) std::inplace_merge(at(r - 1), at(r), items.end());
 }
 
 }  // namespace
