@@ -41,10 +41,14 @@ const WrittenBytes& PatchSet::Written(std::int64_t shift) const {
   if (shift != 0 && shift != -512) {
     throw std::invalid_argument("no layout shifts records by " + std::to_string(shift));
   }
-  const std::size_t slot = shift == 0 ? 0 : 1;
-  std::call_once(writtenMade_[slot],
-                 [&] { written_[slot] = std::make_unique<const WrittenBytes>(*this, shift); });
-  return *written_[slot];
+  std::call_once(writtenMade_[0],
+                 [&] { written_[0] = std::make_unique<const WrittenBytes>(*this, 0); });
+  if (shift == 0) return *written_[0];
+  // The other layout's records are the same, moved: the cuts made once serve both.
+  std::call_once(writtenMade_[1], [&] {
+    written_[1] = std::make_unique<const WrittenBytes>(written_[0]->MovedBy(shift));
+  });
+  return *written_[1];
 }
 
 void PatchSet::RequireComplete() const {

@@ -66,7 +66,8 @@ class PatchSet {
 
   /// WrittenBytes(*this, shift) for the shift of a layout (0, or -512
   /// without the copier header), made the first time it is asked for and
-  /// kept with the set. Throws std::invalid_argument for another shift.
+  /// kept with the set; the one at -512 is the one at 0 moved. Throws
+  /// std::invalid_argument for another shift.
   const WrittenBytes& Written(std::int64_t shift) const;
 
  private:

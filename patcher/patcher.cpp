@@ -36,16 +36,14 @@ void TPatcher::ApplyPatch(const std::string& Name) {
 
 void TPatcher::WriteGrowthGaps(std::span<const std::string> Keys) {
   const WrittenBytes& written = FPatches.Written(FOffsetShift);
-  std::vector<std::pair<std::int64_t, std::int64_t>> covered;
-  std::int64_t end = 0;
-  for (const PlacedRecord& placed : written.Records()) {
-    if (std::find(Keys.begin(), Keys.end(), placed.from->key) == Keys.end()) continue;
-    if (placed.end <= placed.start) continue;
-    covered.emplace_back(placed.start, placed.end);
-    end = std::max(end, placed.end);
+  const std::vector<ParsedPatch>& patches = FPatches.Parsed();
+  std::vector<bool> chosen(patches.size());
+  for (std::size_t p = 0; p < patches.size(); ++p) {
+    chosen[p] = std::find(Keys.begin(), Keys.end(), patches[p].key) != Keys.end();
   }
+  const std::vector<std::pair<std::int64_t, std::int64_t>> covered = written.CoveredBy(chosen);
+  const std::int64_t end = covered.empty() ? 0 : covered.back().second;
   if (end <= 0 || FStartSize > static_cast<std::uint64_t>(end)) return;
-  std::sort(covered.begin(), covered.end());
   std::int64_t at = static_cast<std::int64_t>(std::min(written.GrowthStart(), FStartSize));
   for (const auto& [start, stop] : covered) {
     if (start > at) WriteZeros(static_cast<std::uint64_t>(at), static_cast<std::uint64_t>(start - at));

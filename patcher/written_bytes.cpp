@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace quillane {
 namespace {
@@ -26,22 +27,22 @@ void NoteValues(PlacedRecord& placed) {
 
 /// Sorts `items`, made of runs one after another that begin at `runs` (a
 /// patch's records mostly come by rising offset): each run sorted unless
-/// it already is, then the runs merged, as cheap as one pass per run where
-/// the patches are in order.
+/// it already is, then the runs merged from the last one back, so that
+/// the first patch, much the largest of a set, is passed over once.
 void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
               const std::vector<std::size_t>& runs) {
-  const auto begin = items.begin();
+  const auto at = [&](std::size_t r) {
+    return r < runs.size() ? items.begin() + static_cast<std::ptrdiff_t>(runs[r]) : items.end();
+  };
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const auto from = begin + static_cast<std::ptrdiff_t>(runs[r]);
-    const auto to = r + 1 < runs.size() ? begin + static_cast<std::ptrdiff_t>(runs[r + 1]) : items.end();
-    if (!std::is_sorted(from, to)) std::sort(from, to);
-    if (r > 0) std::inplace_merge(begin, from, to);
+    if (!std::is_sorted(at(r), at(r + 1))) std::sort(at(r), at(r + 1));
   }
+  for (std::size_t r = runs.size(); r-- > 1;) std::inplace_merge(at(r - 1), at(r), items.end());
 }
 
 }  // namespace
 
-WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set) {
+WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set), shift_(shift) {
   const std::vector<ParsedPatch>& patches = set.Parsed();
   std::size_t count = 0;
   for (const ParsedPatch& patch : patches) count += patch.records.size();
@@ -69,6 +70,8 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
   }
   SortRuns(starts, runs);
   SortRuns(ends, runs);
+  stretches_.reserve(2 * starts.size());
+  writers_.reserve(2 * starts.size());
   std::vector<std::size_t> active;  // In the order of writing; seldom more than one.
   std::size_t s = 0, e = 0;
   std::int64_t at = 0;
@@ -88,6 +91,29 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
     }
     at = next;
   }
+}
+
+WrittenBytes WrittenBytes::MovedBy(std::int64_t shift) const {
+  // Made at shift 0, no record was cut at the image's start: moved, each
+  // stretch keeps its writers, and only the start can cut one.
+  if (shift_ != 0) throw std::logic_error("only written bytes made at shift 0 are moved");
+  WrittenBytes moved;
+  moved.set_ = set_;
+  moved.shift_ = shift;
+  moved.records_ = records_;
+  for (PlacedRecord& record : moved.records_) {
+    record.start += shift;
+    record.end += shift;
+  }
+  moved.stretches_.reserve(stretches_.size());
+  for (const Stretch& stretch : stretches_) {
+    const std::int64_t start = std::max<std::int64_t>(stretch.start + shift, 0);
+    if (stretch.end + shift > start) {
+      moved.stretches_.push_back({start, stretch.end + shift, stretch.first, stretch.count});
+    }
+  }
+  moved.writers_ = writers_;
+  return moved;
 }
 
 bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) const {
@@ -131,6 +157,24 @@ bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
   const std::span<const std::size_t> writers = WritersOf(*it);
   return std::any_of(writers.begin(), writers.end(),
                      [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> WrittenBytes::CoveredBy(
+    const std::vector<bool>& patches) const {
+  std::vector<std::pair<std::int64_t, std::int64_t>> covered;
+  for (const Stretch& stretch : stretches_) {
+    const std::span<const std::size_t> writers = WritersOf(stretch);
+    if (std::none_of(writers.begin(), writers.end(),
+                     [&](std::size_t w) { return patches[records_[w].patch]; })) {
+      continue;
+    }
+    if (!covered.empty() && covered.back().second == stretch.start) {
+      covered.back().second = stretch.end;
+    } else {
+      covered.emplace_back(stretch.start, stretch.end);
+    }
+  }
+  return covered;
 }
 
 std::uint64_t WrittenBytes::End() const {

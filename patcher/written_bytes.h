@@ -38,6 +38,12 @@ class WrittenBytes {
   WrittenBytes(const PatchSet& set, std::int64_t shift);
   WrittenBytes(const PatchSet&&, std::int64_t) = delete;  // It keeps pointers into the set.
 
+  /// The same records placed `shift` bytes further, as WrittenBytes(Set(),
+  /// shift) places them, from this one made at shift 0: every record keeps
+  /// its stretches and writers, those below the image's start left out,
+  /// so nothing is sorted again.
+  WrittenBytes MovedBy(std::int64_t shift) const;
+
   const PatchSet& Set() const { return *set_; }
   const std::vector<PlacedRecord>& Records() const { return records_; }
 
@@ -50,6 +56,12 @@ class WrittenBytes {
   /// Whether some record writes `value` at `offset`: what that byte holds
   /// after a run, whole or cut short, that wrote its record or a later one.
   bool Writes(std::uint64_t offset, std::uint8_t value) const;
+
+  /// The stretches that the records of the chosen patches write (by their
+  /// place in the set's Parsed()), joined where they meet, by rising
+  /// offset, from the image's start on.
+  std::vector<std::pair<std::int64_t, std::int64_t>> CoveredBy(
+      const std::vector<bool>& patches) const;
 
   /// The furthest any record reaches: no run of the set grows an image
   /// past it.
@@ -73,7 +85,10 @@ class WrittenBytes {
     return std::span(writers_).subspan(stretch.first, stretch.count);
   }
 
-  const PatchSet* set_;
+  WrittenBytes() = default;
+
+  const PatchSet* set_ = nullptr;
+  std::int64_t shift_ = 0;
   std::vector<PlacedRecord> records_;
   std::vector<Stretch> stretches_;   ///< Disjoint, by rising offset.
   std::vector<std::size_t> writers_;  ///< Every stretch's writers, one after another.

@@ -1,4 +1,4 @@
-// zlib's CRC-32, shared by every system's digests.
+// The CRC-32 (zlib's function), shared by every system's digests.
 #pragma once
 
 #include <cstdint>

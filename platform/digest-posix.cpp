@@ -1,4 +1,4 @@
-// Checksums on POSIX systems: CRC-32 from zlib, SHA-1 from Nettle, a small
+// Checksums on POSIX systems: CRC-32 from libdeflate, SHA-1 from Nettle, a small
 // library every Debian system already has (GnuTLS uses it) and which loads
 // in a fraction of the time OpenSSL's libcrypto takes at every start.
 #include <nettle/sha1.h>

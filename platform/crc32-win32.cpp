@@ -1,4 +1,4 @@
-// CRC-32 from zlib, the same on every system.
+// CRC-32 on Windows: zlib's, linked in.
 #include <zlib.h>
 
 #include <algorithm>
