@@ -591,7 +591,7 @@ struct OutputCase {
   std::string err;
   /// Where the patched image must now be, found through no link; every
   /// other entry of the folder stays as it was. Empty: nothing changes.
-  std::string written;
+  std::string written{};
   bool asNobody = false;
 };
 
@@ -1025,7 +1025,7 @@ TEST_F(CliProgramTest, ASecondRunThatWouldBreakAStandingFixIsRefused) {
     std::vector<std::string> first, second;
     int status;
     std::string err;                ///< Of the second run.
-    std::vector<std::string> keys;  ///< Both runs' patches in order, when both patch.
+    std::vector<std::string> keys{};  ///< Both runs' patches in order, when both patch.
   };
   const Case cases[] = {
       {{"--all", "--backup"}, {"--no-fixes", "--backup"}, 1,
@@ -1057,7 +1057,9 @@ TEST_F(CliProgramTest, ASecondRunThatWouldBreakAStandingFixIsRefused) {
       EXPECT_EQ(run.out, "") << args;
       EXPECT_EQ(ReadAll(rom), standing) << args;
       EXPECT_EQ(dir.Names(), before) << args;  // No new .BAK, no FILE.
-      if (std::filesystem::exists(rom + ".BAK")) EXPECT_EQ(ReadAll(rom + ".BAK"), standIn);
+      if (std::filesystem::exists(rom + ".BAK")) {
+        EXPECT_EQ(ReadAll(rom + ".BAK"), standIn);
+      }
       const Outcome check = RunCli(dir.path(), {"--check"});
       EXPECT_NE(check.out.find("equip: applied\n"), std::string::npos) << args << check.out;
       continue;
