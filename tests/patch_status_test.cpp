@@ -24,15 +24,6 @@ void Write(Bytes& image, const std::vector<ParsedPatch>& patches) {
   }
 }
 
-PatchSet Load(const std::vector<std::pair<std::string, Bytes>>& patches) {
-  test::MemoryPatches source;
-  std::vector<std::string> keys;
-  for (const auto& [key, patch] : patches) source.Add(key, patch), keys.push_back(key);
-  PatchSet set(source, keys);
-  EXPECT_TRUE(set.Complete());
-  return set;
-}
-
 std::vector<std::string> Texts(const Bytes& image, const PatchSet& patches) {
   std::vector<std::string> texts;
   for (const PatchStatus& status : PatchStatuses(image, WrittenBytes(patches, 0))) {
@@ -44,7 +35,7 @@ std::vector<std::string> Texts(const Bytes& image, const PatchSet& patches) {
 // Three writers over one stretch: two overlapping records of the first
 // patch, and two of the second, the later of which covers bytes the
 // earlier one also writes.
-const PatchSet kOverlapping = Load({
+const PatchSet kOverlapping = test::LoadSet({
     {"main", PatchBuilder()
                  .Literal(0x100, {1, 2, 3, 4, 5, 6, 7, 8})
                  .Literal(0x104, {9, 10, 11, 12, 13, 14})
@@ -81,7 +72,7 @@ TEST(PatchStatus, OnlyALaterWriterExcusesAByte) {
 }
 
 TEST(PatchStatus, RecordsOfZerosAloneNeverMakeAPatchPartlyApplied) {
-  const PatchSet patches = Load({{"main", PatchBuilder()
+  const PatchSet patches = test::LoadSet({{"main", PatchBuilder()
                                                               .Run(0x10, 40, 0)
                                                               .Literal(0x40, {0, 0, 0})
                                                               .Literal(0x80, {0, 7, 0})
@@ -106,7 +97,7 @@ TEST(PatchStatus, RecordsOfZerosAloneNeverMakeAPatchPartlyApplied) {
 
 TEST(PatchStatus, RecordsOutsideTheImageDoNotStand) {
   const PatchSet patches =
-      Load({{"main", PatchBuilder().Literal(0x10, {1, 2}).Literal(0xFF, {3, 4}).End()}});
+      test::LoadSet({{"main", PatchBuilder().Literal(0x10, {1, 2}).Literal(0xFF, {3, 4}).End()}});
   Bytes image(0x100, 0);
   image[0x10] = 1, image[0x11] = 2, image[0xFF] = 3;
   EXPECT_EQ(Texts(image, patches)[0], "partly applied (1 of 2 records)");

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "patcher/patcher.h"
 #include "patchset/builtin_patches.h"
@@ -138,6 +139,15 @@ Bytes PatchBuilder::End() const {
   Bytes patch = bytes_;
   patch.insert(patch.end(), {'E', 'O', 'F'});
   return patch;
+}
+
+PatchSet LoadSet(const std::vector<std::pair<std::string, Bytes>>& patches) {
+  MemoryPatches source;
+  std::vector<std::string> keys;
+  for (const auto& [key, patch] : patches) source.Add(key, patch), keys.push_back(key);
+  PatchSet set(source, keys);
+  if (!set.Complete()) throw std::runtime_error("a patch of the set does not read whole");
+  return set;
 }
 
 Bytes MemoryPatches::Load(const std::string& name) const {

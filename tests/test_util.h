@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "patcher/patch_set.h"
 #include "patcher/patch_source.h"
 #include "platform/file.h"
 #include "run/patch_run.h"
@@ -136,6 +137,10 @@ class MemoryPatches : public PatchSource {
   std::map<std::string, Bytes> patches_;
   mutable std::vector<std::string> loaded_;
 };
+
+/// The patches, each under its key, read into one set in the order given;
+/// throws when one of them does not read whole, which fails the test.
+PatchSet LoadSet(const std::vector<std::pair<std::string, Bytes>>& patches);
 
 /// One positioned write that reached the target.
 struct WriteCall {

@@ -15,15 +15,6 @@ namespace {
 using test::Bytes;
 using test::PatchBuilder;
 
-PatchSet Load(const std::vector<std::pair<std::string, Bytes>>& patches) {
-  test::MemoryPatches source;
-  std::vector<std::string> keys;
-  for (const auto& [key, patch] : patches) source.Add(key, patch), keys.push_back(key);
-  PatchSet set(source, keys);
-  EXPECT_TRUE(set.Complete());
-  return set;
-}
-
 /// Every answer of `got` and `want` compared: the records, the reach, and
 /// which bytes each writes with what up to past the end.
 void ExpectSameAnswers(const WrittenBytes& got, const WrittenBytes& want) {
@@ -59,7 +50,7 @@ std::string Standing(const WrittenBytes& written, const Bytes& image) {
 TEST(WrittenBytes, MovedToTheHeaderlessLayoutAnswersAsPlacedThere) {
   // Below 0x200: one record left out at -512, one cut by the start, a run
   // across it; above: overlapping literals of two patches and a run of zeros.
-  const PatchSet set = Load({
+  const PatchSet set = test::LoadSet({
       {"main", PatchBuilder()
                    .Literal(0x10, {1, 2, 3})
                    .Literal(0x1FE, {4, 5, 6, 7})
@@ -90,7 +81,7 @@ TEST(WrittenBytes, MovedToTheHeaderlessLayoutAnswersAsPlacedThere) {
 }
 
 TEST(WrittenBytes, OnlyThoseMadeAtShiftZeroAreMoved) {
-  const PatchSet set = Load({{"main", PatchBuilder().Literal(0x300, {1, 2}).End()}});
+  const PatchSet set = test::LoadSet({{"main", PatchBuilder().Literal(0x300, {1, 2}).End()}});
   const WrittenBytes lower(set, -512);
   EXPECT_THROW(lower.MovedBy(-512), std::logic_error);
   ExpectSameAnswers(WrittenBytes(set, 0).MovedBy(-512), lower);
