@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <algorithm>
 #include <set>
 
@@ -230,13 +231,14 @@ TEST(CrashFileSystemTest, EachPageIsLostAloneAndKeptAloneWithoutDrawing) {
   for (std::size_t page = 0; page < 3; ++page) file->WriteAt(page * 4096, Filled(4096, 1));
 
   std::mt19937_64 random(7);
-  std::set<std::vector<std::uint8_t>> pages;  // Each state's pages, by their first byte.
+  using Firsts = std::array<std::uint8_t, 3>;  // Each page's first byte.
+  std::set<Firsts> pages;
   for (const Disk& disk : files.StatesAfterCut(0, random)) {
     const Bytes bytes = disk.at("a").ToBytes();
-    pages.insert({bytes[0], bytes[4096], bytes[8192]});
+    pages.insert(Firsts{bytes[0], bytes[4096], bytes[8192]});
   }
-  const std::set<std::vector<std::uint8_t>> expected{
-      {0, 0, 0}, {1, 1, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const std::set<Firsts> expected{{{0, 0, 0}}, {{1, 1, 1}}, {{0, 1, 1}}, {{1, 0, 1}},
+                                  {{1, 1, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}};
   EXPECT_EQ(pages, expected);
 }
 
