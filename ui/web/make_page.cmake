@@ -2,13 +2,13 @@
 #       -DNODE=<node> -DOUT=<html> -P make_page.cmake
 #
 # Writes the page as one file: the template with the style, the program's
-# wasm as base64 and every script put inside it, the scripts in the order
+# wasm gzipped, as base64, and every script put inside it, the scripts in the order
 # given; then the hashes of its inline scripts into its policy
 # (page_policy.mjs), which lets no other script run.
 cmake_policy(VERSION 3.25)
 file(READ "${STYLE}" style)
 execute_process(
-  COMMAND "${NODE}" -e "process.stdout.write(require('fs').readFileSync(process.argv[1]).toString('base64'))"
+  COMMAND "${NODE}" -e "process.stdout.write(require('zlib').gzipSync(require('fs').readFileSync(process.argv[1]), {level: 9}).toString('base64'))"
           "${WASM}"
   OUTPUT_VARIABLE wasm COMMAND_ERROR_IS_FATAL ANY)
 set(scripts "")
