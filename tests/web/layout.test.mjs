@@ -26,18 +26,32 @@ async function chooseByPicker(page, name, bytes) {
 }
 
 /// How the window is drawn: its width, the smallest text in it and in an
-/// open message (the computed size times the scale drawn), the check
-/// boxes' width, and whether anything is wider than the screen.
+/// open message (the computed size times the scale drawn), the smallest
+/// computed size itself (what a check of legible text reads), a few
+/// controls' places in the client area, the check boxes' width, and
+/// whether anything is wider than the screen.
 function drawn(page) {
   return page.evaluate(() => {
     const frame = document.getElementById('window');
     const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
-    const sizes = (selector) => [...document.querySelectorAll(selector)]
-      .map((element) => parseFloat(getComputedStyle(element).fontSize) * scale);
+    const computed = (selector) => [...document.querySelectorAll(selector)]
+      .map((element) => parseFloat(getComputedStyle(element).fontSize));
+    const sizes = (selector) => computed(selector).map((size) => size * scale);
+    const texts = '#window-caption, #client span, #client button, #client input[type=text], ' +
+                  'dialog[open] .title-bar, dialog[open] .message-text, dialog[open] button';
+    const client = document.getElementById('client').getBoundingClientRect();
+    const at = (id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return [box.left - client.left, box.top - client.top, box.width, box.height];
+    };
     return {
       width: frame.getBoundingClientRect().width,
+      height: frame.getBoundingClientRect().height,
       smallestText: Math.min(...sizes('#client span, #client button, #client input[type=text]')),
       messageText: Math.min(...sizes('dialog[open] .message-text, dialog[open] button')),
+      computedText: Math.min(...computed(texts)),
+      captionText: parseFloat(getComputedStyle(document.getElementById('window-caption')).fontSize),
+      places: Object.fromEntries(['btnPatch', 'grpSpecific', 'txbRomName'].map((id) => [id, at(id)])),
       checkBox: document.getElementById('chbCyan-input').getBoundingClientRect().width,
       overflow: document.documentElement.scrollWidth > window.innerWidth,
       clipped: [...document.querySelectorAll('label.control, button.control')]
@@ -48,6 +62,7 @@ function drawn(page) {
 
 describe('screens', () => {
   const screens = [
+    { name: 'a wide desktop at 100 %', width: 1280, scaled: false },
     { name: 'a desktop at 100 %', width: 800, scaled: false },
     { name: 'a tablet', width: 600, scaled: false },
     { name: 'a phone held upright (390 px)', width: 390, scaled: true },
@@ -64,9 +79,17 @@ describe('screens', () => {
         assert.ok(seen.smallestText >= 12, `text of ${seen.smallestText} px`);
         assert.ok(seen.messageText >= 12, `message text of ${seen.messageText} px`);
         assert.ok(seen.checkBox >= 16, `check boxes of ${seen.checkBox} px`);
+        // The sizes themselves are the larger ones, not a zoom over them.
+        assert.ok(seen.computedText >= 12, `computed text of ${seen.computedText} px`);
+        assert.ok(Math.abs(seen.height - (seen.width * 464) / 286) < 1, `height ${seen.height} for ${seen.width}`);
       } else {
+        // The design's figures exactly, one CSS pixel each.
         assert.equal(seen.width, 286);
+        assert.equal(seen.height, 464);
         assert.equal(seen.checkBox, 13);
+        assert.equal(seen.captionText, 11);
+        assert.deepEqual(seen.places, { btnPatch: [144, 40, 81, 25], grpSpecific: [32, 232, 217, 177],
+                                        txbRomName: [8, 8, 257, 21] });
       }
       assert.equal(seen.overflow, false);
       assert.deepEqual(seen.clipped, []);
