@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch } from './browser.mjs';
+import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch, version } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -174,7 +174,7 @@ describe('a large file', () => {
 
 describe('the start', () => {
   for (const width of [800, 390]) {
-    test(`the window's frame is drawn at its size before the program arrives (${width} px wide)`, async () => {
+    test(`the window's frame is drawn at its size, captioned, before the program arrives (${width} px wide)`, async () => {
       const context = await browser.newContext({ viewport: { width, height: 900 } });
       // The program's wasm held back until the test lets it go.
       await context.addInitScript(() => {
@@ -192,6 +192,10 @@ describe('the start', () => {
       });
       const before = await size();
       assert.equal(await page.evaluate(() => document.body.dataset.ready ?? null), null);
+      // Drawn from the design table's figures, captioned, greyed until the program starts.
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('window-caption').textContent,
+                                                  document.getElementById('window').classList.contains('starting')]),
+                       [`Tavrow Quillane ${version}`, true]);
       await page.evaluate(() => window.letProgramStart());
       await page.waitForSelector('body[data-ready="true"]');
       assert.deepEqual(before, await size(), 'the same size once the program has started');
@@ -209,7 +213,10 @@ describe('the start', () => {
         window.seen = {};
         new MutationObserver(() => {
           const frame = document.getElementById('window');
-          if (frame?.style.width && window.seen.sized === undefined) window.seen.sized = window.framesDrawn;
+          // Set up by the program (frame.js draws it, greyed, before).
+          if (frame && !frame.classList.contains('starting') && window.seen.sized === undefined) {
+            window.seen.sized = window.framesDrawn;
+          }
           if (document.body?.dataset.ready === 'true' && window.seen.ready === undefined) {
             const box = frame.getBoundingClientRect();
             window.seen.ready = window.framesDrawn;
