@@ -6,5 +6,7 @@ import { drawFrame, fitToScreen } from './window_frame.js';
 
 const form = JSON.parse(document.getElementById('quillane-frame').textContent);
 drawFrame(form);
-fitToScreen(form);
+// Scaled before the first frame is drawn; not now, which would lay the page
+// out in the middle of its reading and hold back what follows.
+requestAnimationFrame(() => fitToScreen(form));
 window.addEventListener('resize', () => fitToScreen(form));
