@@ -51,6 +51,9 @@ function drawn(page) {
       messageText: Math.min(...sizes('dialog[open] .message-text, dialog[open] button')),
       computedText: Math.min(...computed(texts)),
       captionText: parseFloat(getComputedStyle(document.getElementById('window-caption')).fontSize),
+      // The controls' font in design pixels: the caption fit's stretch.
+      fitFont: parseFloat(getComputedStyle(document.getElementById('client')).fontSize) /
+               (frame.getBoundingClientRect().width / 286),
       places: Object.fromEntries(['btnPatch', 'grpSpecific', 'txbRomName'].map((id) => [id, at(id)])),
       checkBox: document.getElementById('chbCyan-input').getBoundingClientRect().width,
       overflow: document.documentElement.scrollWidth > window.innerWidth,
@@ -68,6 +71,7 @@ describe('screens', () => {
     { name: 'a phone held upright (390 px)', width: 390, scaled: true },
     { name: 'a small phone (360 px)', width: 360, scaled: true },
   ];
+  let desktopFont;  // The fit's font on the first screen, a desktop's.
   for (const screen of screens) {
     test(`${screen.name}: ${screen.scaled ? 'the window as wide as the screen, text of 12 px at least' : 'one CSS pixel per design pixel'}`, async () => {
       const { page, context } = await openPage(browser, pageUrl, { viewport: { width: screen.width, height: 800 } });
@@ -93,6 +97,10 @@ describe('screens', () => {
       }
       assert.equal(seen.overflow, false);
       assert.deepEqual(seen.clipped, []);
+      // The caption fit measures at one CSS pixel a design pixel, so it
+      // makes the same stretch on every screen.
+      desktopFont ??= seen.fitFont;
+      assert.ok(Math.abs(seen.fitFont - desktopFont) < 0.01, `font of ${seen.fitFont} design pixels, ${desktopFont} on a desktop`);
       await context.close();
     });
   }
