@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch } from './browser.mjs';
+import { cliCheck, launch, makeImage, openPage, pagePath, pathToFileURL, scratch, version } from './browser.mjs';
 
 const pageUrl = pathToFileURL(pagePath).href;
 let browser;
@@ -26,18 +26,35 @@ async function chooseByPicker(page, name, bytes) {
 }
 
 /// How the window is drawn: its width, the smallest text in it and in an
-/// open message (the computed size times the scale drawn), the check
-/// boxes' width, and whether anything is wider than the screen.
+/// open message (the computed size times the scale drawn), the smallest
+/// computed size itself (what a check of legible text reads), a few
+/// controls' places in the client area, the check boxes' width, and
+/// whether anything is wider than the screen.
 function drawn(page) {
   return page.evaluate(() => {
     const frame = document.getElementById('window');
     const scale = frame.getBoundingClientRect().width / frame.offsetWidth;
-    const sizes = (selector) => [...document.querySelectorAll(selector)]
-      .map((element) => parseFloat(getComputedStyle(element).fontSize) * scale);
+    const computed = (selector) => [...document.querySelectorAll(selector)]
+      .map((element) => parseFloat(getComputedStyle(element).fontSize));
+    const sizes = (selector) => computed(selector).map((size) => size * scale);
+    const texts = '#window-caption, #client span, #client button, #client input[type=text], ' +
+                  'dialog[open] .title-bar, dialog[open] .message-text, dialog[open] button';
+    const client = document.getElementById('client').getBoundingClientRect();
+    const at = (id) => {
+      const box = document.getElementById(id).getBoundingClientRect();
+      return [box.left - client.left, box.top - client.top, box.width, box.height];
+    };
     return {
       width: frame.getBoundingClientRect().width,
+      height: frame.getBoundingClientRect().height,
       smallestText: Math.min(...sizes('#client span, #client button, #client input[type=text]')),
       messageText: Math.min(...sizes('dialog[open] .message-text, dialog[open] button')),
+      computedText: Math.min(...computed(texts)),
+      captionText: parseFloat(getComputedStyle(document.getElementById('window-caption')).fontSize),
+      // The controls' font in design pixels: the caption fit's stretch.
+      fitFont: parseFloat(getComputedStyle(document.getElementById('client')).fontSize) /
+               (frame.getBoundingClientRect().width / 286),
+      places: Object.fromEntries(['btnPatch', 'grpSpecific', 'txbRomName'].map((id) => [id, at(id)])),
       checkBox: document.getElementById('chbCyan-input').getBoundingClientRect().width,
       overflow: document.documentElement.scrollWidth > window.innerWidth,
       clipped: [...document.querySelectorAll('label.control, button.control')]
@@ -48,11 +65,13 @@ function drawn(page) {
 
 describe('screens', () => {
   const screens = [
+    { name: 'a wide desktop at 100 %', width: 1280, scaled: false },
     { name: 'a desktop at 100 %', width: 800, scaled: false },
     { name: 'a tablet', width: 600, scaled: false },
     { name: 'a phone held upright (390 px)', width: 390, scaled: true },
     { name: 'a small phone (360 px)', width: 360, scaled: true },
   ];
+  let desktopFont;  // The fit's font on the first screen, a desktop's.
   for (const screen of screens) {
     test(`${screen.name}: ${screen.scaled ? 'the window as wide as the screen, text of 12 px at least' : 'one CSS pixel per design pixel'}`, async () => {
       const { page, context } = await openPage(browser, pageUrl, { viewport: { width: screen.width, height: 800 } });
@@ -64,12 +83,24 @@ describe('screens', () => {
         assert.ok(seen.smallestText >= 12, `text of ${seen.smallestText} px`);
         assert.ok(seen.messageText >= 12, `message text of ${seen.messageText} px`);
         assert.ok(seen.checkBox >= 16, `check boxes of ${seen.checkBox} px`);
+        // The sizes themselves are the larger ones, not a zoom over them.
+        assert.ok(seen.computedText >= 12, `computed text of ${seen.computedText} px`);
+        assert.ok(Math.abs(seen.height - (seen.width * 464) / 286) < 1, `height ${seen.height} for ${seen.width}`);
       } else {
+        // The design's figures exactly, one CSS pixel each.
         assert.equal(seen.width, 286);
+        assert.equal(seen.height, 464);
         assert.equal(seen.checkBox, 13);
+        assert.equal(seen.captionText, 11);
+        assert.deepEqual(seen.places, { btnPatch: [144, 40, 81, 25], grpSpecific: [32, 232, 217, 177],
+                                        txbRomName: [8, 8, 257, 21] });
       }
       assert.equal(seen.overflow, false);
       assert.deepEqual(seen.clipped, []);
+      // The caption fit measures at one CSS pixel a design pixel, so it
+      // makes the same stretch on every screen.
+      desktopFont ??= seen.fitFont;
+      assert.ok(Math.abs(seen.fitFont - desktopFont) < 0.01, `font of ${seen.fitFont} design pixels, ${desktopFont} on a desktop`);
       await context.close();
     });
   }
@@ -151,7 +182,7 @@ describe('a large file', () => {
 
 describe('the start', () => {
   for (const width of [800, 390]) {
-    test(`the window's frame is drawn at its size before the program arrives (${width} px wide)`, async () => {
+    test(`the window's frame is drawn at its size, captioned, before the program arrives (${width} px wide)`, async () => {
       const context = await browser.newContext({ viewport: { width, height: 900 } });
       // The program's wasm held back until the test lets it go.
       await context.addInitScript(() => {
@@ -169,6 +200,10 @@ describe('the start', () => {
       });
       const before = await size();
       assert.equal(await page.evaluate(() => document.body.dataset.ready ?? null), null);
+      // Drawn from the design table's figures, captioned, greyed until the program starts.
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('window-caption').textContent,
+                                                  document.getElementById('window').classList.contains('starting')]),
+                       [`Tavrow Quillane ${version}`, true]);
       await page.evaluate(() => window.letProgramStart());
       await page.waitForSelector('body[data-ready="true"]');
       assert.deepEqual(before, await size(), 'the same size once the program has started');
@@ -186,7 +221,10 @@ describe('the start', () => {
         window.seen = {};
         new MutationObserver(() => {
           const frame = document.getElementById('window');
-          if (frame?.style.width && window.seen.sized === undefined) window.seen.sized = window.framesDrawn;
+          // Set up by the program (frame.js draws it, greyed, before).
+          if (frame && !frame.classList.contains('starting') && window.seen.sized === undefined) {
+            window.seen.sized = window.framesDrawn;
+          }
           if (document.body?.dataset.ready === 'true' && window.seen.ready === undefined) {
             const box = frame.getBoundingClientRect();
             window.seen.ready = window.framesDrawn;

@@ -3,6 +3,7 @@
 // every caption fits its control; each layout of the window at a new size
 // costs milliseconds. What a caption measured at 100 % says of a narrower
 // stretch spares most of them.
+import { designPx } from './design_px.js';
 
 /// The width of the caption's text alone, which narrows with the font.
 function textWidth(box) {
@@ -32,7 +33,7 @@ export function createCaptionFit(boxes, client, fontHeight) {
         fitsFrom.clear();
       }
       stretch = percent;
-      client.style.fontSize = `${(-fontHeight * percent) / 100}px`;
+      client.style.fontSize = designPx((-fontHeight * percent) / 100);
     },
     captionFits(name) {
       const box = boxes.get(name);

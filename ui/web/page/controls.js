@@ -1,8 +1,10 @@
 // The toolkit the program's presenter works through: it makes each control
-// of the design table it is handed (one CSS pixel per design pixel), reads
+// of the design table it is handed (one CSS pixel per design pixel on a
+// desktop, design_px.js), reads
 // and sets them, and forwards focus, clicks and arrow keys to the program.
 // The window's logic is the presenter's.
 import { createCaptionFit } from './caption_fit.js';
+import { designPx } from './design_px.js';
 import { plainName } from './names.js';
 
 const KEY_ARROWS = { ArrowDown: true, ArrowRight: true, ArrowUp: false, ArrowLeft: false };
@@ -28,9 +30,9 @@ function modeGroupFor(parent, control) {
   const left = Math.min(...group.members.map((m) => m.left));
   const top = Math.min(...group.members.map((m) => m.top));
   Object.assign(group.style, {
-    left: `${left}px`, top: `${top}px`,
-    width: `${Math.max(...group.members.map((m) => m.left + m.width)) - left}px`,
-    height: `${Math.max(...group.members.map((m) => m.top + m.height)) - top}px`,
+    left: designPx(left), top: designPx(top),
+    width: designPx(Math.max(...group.members.map((m) => m.left + m.width)) - left),
+    height: designPx(Math.max(...group.members.map((m) => m.top + m.height)) - top),
   });
   return group;
 }
@@ -109,8 +111,8 @@ export function createControls({ program, click, fontHeight }) {
         throw new Error(`Unknown kind of control ${control.name}`);
     }
     box.id = control.name;
-    Object.assign(box.style, { left: `${control.left}px`, top: `${control.top}px`,
-                               width: `${control.width}px`, height: `${control.height}px` });
+    Object.assign(box.style, { left: designPx(control.left), top: designPx(control.top),
+                               width: designPx(control.width), height: designPx(control.height) });
     parent.append(box);
     boxes.set(control.name, box);
     if (!focusable) return;

@@ -57,9 +57,9 @@ async function start() {
   setUpWindow(design.form);
   program.build();
   updateModeTabStop();
-  // After the caption fit, which measures at one CSS pixel a design pixel.
+  // After the caption fit, which measures at one CSS pixel a design pixel;
+  // frame.js scales it again on a resize.
   fitToScreen(design.form);
-  window.addEventListener('resize', () => fitToScreen(design.form));
   chosen.listen();
   // Ready once the window is laid out and drawn, in every engine.
   await painted();
