@@ -116,9 +116,18 @@ WrittenBytes WrittenBytes::MovedBy(std::int64_t shift) const {
   return moved;
 }
 
-bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) const {
+bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image,
+                          std::int64_t movedBy) const {
+  // Moved, every stretch keeps its writers (MovedBy); one the image's start
+  // cuts or leaves out meets no record that stands. So the stretches are
+  // walked where they were made, and the image read `movedBy` further.
+  if (movedBy != 0 && shift_ != 0) {
+    throw std::logic_error("only written bytes made at shift 0 are moved");
+  }
   const PlacedRecord& own = records_[n];
-  if (own.start < 0 || static_cast<std::uint64_t>(own.end) > image.size()) return false;
+  if (own.start + movedBy < 0 || static_cast<std::uint64_t>(own.end + movedBy) > image.size()) {
+    return false;
+  }
   auto it = std::upper_bound(stretches_.begin(), stretches_.end(), own.start,
                              [](std::int64_t at, const Stretch& s) { return at < s.end; });
   for (; it != stretches_.end() && it->start < own.end; ++it) {
@@ -126,7 +135,7 @@ bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) co
     const std::span<const std::size_t> writers = WritersOf(*it);
     if (writers.back() == n) {
       // No later writer here: the record's own bytes must be there.
-      const std::uint8_t* there = image.data() + from;
+      const std::uint8_t* there = image.data() + (from + movedBy);
       const std::size_t count = static_cast<std::size_t>(to - from);
       if (own.record->isRun) {
         if (std::any_of(there, there + count, [&](std::uint8_t b) { return b != own.record->value; }))
@@ -138,7 +147,7 @@ bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) co
       continue;
     }
     for (std::int64_t x = from; x < to; ++x) {
-      const std::uint8_t there = image[static_cast<std::size_t>(x)];
+      const std::uint8_t there = image[static_cast<std::size_t>(x + movedBy)];
       if (there == own.ByteAt(x)) continue;
       const bool excused = std::any_of(writers.begin(), writers.end(), [&](std::size_t w) {
         return w > n && records_[w].ByteAt(x) == there;

@@ -50,8 +50,11 @@ class WrittenBytes {
   /// Whether record `n` stands in `image` (the file's bytes from its
   /// start): each of its bytes holds the record's own byte or the byte of
   /// a writer after it, as after a run that wrote both. A record that
-  /// reaches past the image or below its start does not stand.
-  bool Stands(std::size_t n, std::span<const std::uint8_t> image) const;
+  /// reaches past the image or below its start does not stand. With
+  /// `movedBy`, the answer of MovedBy(movedBy), which is not made for it:
+  /// only written bytes made at shift 0 are asked so (std::logic_error).
+  bool Stands(std::size_t n, std::span<const std::uint8_t> image,
+              std::int64_t movedBy = 0) const;
 
   /// Whether some record writes `value` at `offset`: what that byte holds
   /// after a run, whole or cut short, that wrote its record or a later one.
