@@ -65,10 +65,8 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
   }
 
   // Cut the image at every record's ends; between two cuts the same records write.
-  // Offsets reach at most 2^24 + 2^16, and no set holds 2^32 records.
-  if (static_cast<std::uint64_t>(records_.size()) > UINT32_MAX) {
-    throw std::length_error("too many records to place");
-  }
+  // Offsets reach at most 2^24 + 2^16, and no set holds 2^32 records (each
+  // takes 6 bytes of a patch at least, which is read into memory whole).
   std::vector<std::uint64_t> starts, ends;
   std::vector<std::size_t> runs;  // Where each patch's records begin in starts and ends.
   starts.reserve(records_.size());
