@@ -34,9 +34,17 @@ bool WriteInto(std::vector<std::uint8_t>& bytes, const ParsedPatch& patch, std::
 std::vector<std::string> PatchesARunWouldBreak(std::span<const std::uint8_t> image,
                                                Layout layout, const PatchSet& set,
                                                std::span<const std::string> keys) {
+  const std::vector<PatchStatus> before = PatchStatuses(image, set.Written(OffsetShift(layout)));
+  return PatchesARunWouldBreak(image, layout, before, set, keys);
+}
+
+std::vector<std::string> PatchesARunWouldBreak(std::span<const std::uint8_t> image,
+                                               Layout layout,
+                                               std::span<const PatchStatus> before,
+                                               const PatchSet& set,
+                                               std::span<const std::string> keys) {
   const std::int64_t shift = OffsetShift(layout);
   const WrittenBytes& written = set.Written(shift);
-  const std::vector<PatchStatus> before = PatchStatuses(image, written);
   if (std::none_of(before.begin(), before.end(),
                    [](const PatchStatus& s) { return s.Whole() && s.standingNonZero > 0; })) {
     return {};

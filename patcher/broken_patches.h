@@ -11,6 +11,7 @@
 
 #include "patcher/layout.h"
 #include "patcher/patch_set.h"
+#include "patcher/patch_status.h"
 
 namespace quillane {
 
@@ -23,6 +24,15 @@ namespace quillane {
 /// patch can't be read or would not fit the image, where it would stop.
 std::vector<std::string> PatchesARunWouldBreak(std::span<const std::uint8_t> image,
                                                Layout layout, const PatchSet& set,
+                                               std::span<const std::string> keys);
+
+/// The same, with the statuses of the set's patches in `image` at `layout`
+/// already known (FindLayout): the image is asked again only when a patch
+/// stands whole in it.
+std::vector<std::string> PatchesARunWouldBreak(std::span<const std::uint8_t> image,
+                                               Layout layout,
+                                               std::span<const PatchStatus> before,
+                                               const PatchSet& set,
                                                std::span<const std::string> keys);
 
 }  // namespace quillane

@@ -18,8 +18,7 @@ bool IsBeforeAnyPatch(File& file, const PatchSet& set) {
   const std::uint64_t size = file.Size();
   const std::unique_ptr<HeldBytes> held = ReadPatchReach(file);
   const std::span<const std::uint8_t> content = held->Bytes();
-  const WrittenBytes& written = set.Written(OffsetShift(DecideLayout(content, size, set)));
-  return NoPatchStands(PatchStatuses(content, written));
+  return NoPatchStands(FindLayout(content, size, set).statuses);
 }
 
 /// The first index from `from` on, before `to`, where `a` and `b` differ;

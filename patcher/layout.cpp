@@ -24,11 +24,13 @@ class ReadBytes : public HeldBytes {
 /// byte value cover, each byte counted once, whichever patches the records
 /// belong to and however much of them stands: an interrupted run leaves a
 /// patch standing only partly, and may have overwritten a record of one
-/// written earlier.
-std::uint64_t Evidence(std::span<const std::uint8_t> image, const WrittenBytes& written) {
+/// written earlier. `standing` numbers records of `written`; moved, they
+/// would cover as many bytes.
+std::uint64_t Evidence(const WrittenBytes& written, std::span<const std::size_t> standing) {
   std::vector<std::pair<std::int64_t, std::int64_t>> covered;
-  for (const PlacedRecord* record : StandingRecords(image, written)) {
-    if (record->severalValues) covered.emplace_back(record->start, record->end);
+  for (const std::size_t n : standing) {
+    const PlacedRecord& record = written.Records()[n];
+    if (record.severalValues) covered.emplace_back(record.start, record.end);
   }
   std::sort(covered.begin(), covered.end());
   std::uint64_t bytes = 0;
@@ -69,14 +71,10 @@ std::unique_ptr<HeldBytes> ReadPatchReach(File& image) {
   return std::make_unique<ReadBytes>(image, static_cast<std::size_t>(size));
 }
 
-Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
-                    const PatchSet& set) {
-  const bool headered =
-      Evidence(content, set.Written(OffsetShift(Layout::CopierHeader))) >= kMinEvidenceBytes;
-  const bool bare = Evidence(content, set.Written(OffsetShift(Layout::NoCopierHeader))) >=
-                    kMinEvidenceBytes;
-  if (headered != bare) return bare ? Layout::NoCopierHeader : Layout::CopierHeader;
+namespace {
 
+/// The layout by size alone, for an image whose records tell none.
+Layout LayoutByContentSize(std::span<const std::uint8_t> content, std::uint64_t size) {
   if (content.size() == size) {
     std::uint64_t data = size;
     while (data > 0 && content[static_cast<std::size_t>(data - 1)] == 0) --data;
@@ -85,6 +83,33 @@ Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
     }
   }
   return LayoutBySize(size).value_or(Layout::CopierHeader);
+}
+
+}  // namespace
+
+LayoutFinding FindLayout(std::span<const std::uint8_t> content, std::uint64_t size,
+                         const PatchSet& set) {
+  // Both layouts are asked of the records placed once, with the header;
+  // each layout's standing records are asked once, as the evidence and
+  // then the statuses at the layout decided. The records placed without
+  // the header are made only for an image decided to have none.
+  const WrittenBytes& placed = set.Written(OffsetShift(Layout::CopierHeader));
+  const std::int64_t bareShift = OffsetShift(Layout::NoCopierHeader);
+  const std::vector<std::size_t> headeredStanding = StandingRecordNumbers(content, placed);
+  const std::vector<std::size_t> bareStanding = StandingRecordNumbers(content, placed, bareShift);
+  const bool headered = Evidence(placed, headeredStanding) >= kMinEvidenceBytes;
+  const bool bare = Evidence(placed, bareStanding) >= kMinEvidenceBytes;
+  const Layout layout = headered != bare ? (bare ? Layout::NoCopierHeader : Layout::CopierHeader)
+                                         : LayoutByContentSize(content, size);
+  if (layout == Layout::NoCopierHeader) {
+    return {layout, PatchStatuses(set.Written(bareShift), bareStanding)};
+  }
+  return {layout, PatchStatuses(placed, headeredStanding)};
+}
+
+Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
+                    const PatchSet& set) {
+  return FindLayout(content, size, set).layout;
 }
 
 Layout DecideLayout(File& image, const PatchSet& set) {

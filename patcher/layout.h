@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "patcher/patch_set.h"
+#include "patcher/patch_status.h"
 #include "platform/file.h"
 
 namespace quillane {
@@ -60,6 +61,18 @@ std::unique_ptr<HeldBytes> ReadPatchReach(File& image);
 /// whole size.
 Layout DecideLayout(std::span<const std::uint8_t> content, std::uint64_t size,
                     const PatchSet& set);
+
+/// A layout decided, with the statuses of the set's patches in the image
+/// at that layout, which the rule has read to decide it: what a run checks
+/// next and tells the front end, without asking the image again.
+struct LayoutFinding {
+  Layout layout = Layout::CopierHeader;
+  std::vector<PatchStatus> statuses;
+};
+
+/// DecideLayout, with the statuses at the layout decided.
+LayoutFinding FindLayout(std::span<const std::uint8_t> content, std::uint64_t size,
+                         const PatchSet& set);
 
 /// The same for an open file, read up to kPatchReach.
 Layout DecideLayout(File& image, const PatchSet& set);

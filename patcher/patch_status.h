@@ -51,4 +51,17 @@ std::vector<const PlacedRecord*> StandingRecords(std::span<const std::uint8_t> i
 std::vector<PatchStatus> PatchStatuses(std::span<const std::uint8_t> image,
                                        const WrittenBytes& written);
 
+/// The numbers of the records of `written` that stand in `image`, placed
+/// `movedBy` further (WrittenBytes::Stands), in the order of writing. A
+/// record keeps its number however far it is moved.
+std::vector<std::size_t> StandingRecordNumbers(std::span<const std::uint8_t> image,
+                                               const WrittenBytes& written,
+                                               std::int64_t movedBy = 0);
+
+/// The statuses from the records of `written` already found standing, by
+/// their numbers (StandingRecordNumbers), for a caller that has asked the
+/// image once.
+std::vector<PatchStatus> PatchStatuses(const WrittenBytes& written,
+                                       std::span<const std::size_t> standing);
+
 }  // namespace quillane

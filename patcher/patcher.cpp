@@ -94,10 +94,12 @@ void TPatcher::WriteData(std::uint64_t Offset, std::size_t Count,
 
 void TPatcher::WriteFill(std::uint64_t Offset, std::uint16_t Count, std::uint8_t Value) {
   std::size_t remaining = Count;
-  const std::vector<std::uint8_t> chunk(std::min(remaining, kChunkSize), Value);
+  // One buffer serves every run record: no allocation per record.
+  if (FFill.capacity() < kChunkSize) FFill.reserve(kChunkSize);
+  FFill.assign(std::min(remaining, kChunkSize), Value);
   while (remaining > 0) {
     std::size_t len = std::min(remaining, kChunkSize);
-    WriteChunk(Offset, std::span(chunk).first(len));
+    WriteChunk(Offset, std::span(FFill).first(len));
     remaining -= len;
     Offset += len;
   }

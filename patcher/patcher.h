@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "patcher/ips.h"
 #include "patcher/patch_set.h"
@@ -71,6 +72,7 @@ class TPatcher {
   std::uint64_t FStartSize;  ///< The target's size when the patcher took it.
   bool FWritten = false;     ///< Something was written since the patcher took it.
   bool FGrowing = false;     ///< A write has reached past FStartSize.
+  std::vector<std::uint8_t> FFill;  ///< A run record's bytes; its room serves the next.
 };
 
 }  // namespace quillane

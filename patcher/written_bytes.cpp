@@ -25,12 +25,20 @@ void NoteValues(PlacedRecord& placed) {
   placed.severalValues = std::any_of(bytes, end, [&](std::uint8_t b) { return b != first; });
 }
 
+/// A cut of the image at `offset` (0 to 2^32) by record `n` (below 2^32),
+/// as one number that sorts by offset, then by record: half the room of a
+/// pair, and so fewer fresh pages.
+std::uint64_t Cut(std::int64_t offset, std::size_t n) {
+  return static_cast<std::uint64_t>(offset) << 32 | n;
+}
+std::int64_t CutOffset(std::uint64_t cut) { return static_cast<std::int64_t>(cut >> 32); }
+std::size_t CutRecord(std::uint64_t cut) { return static_cast<std::size_t>(cut & 0xFFFFFFFF); }
+
 /// Sorts `items`, made of runs one after another that begin at `runs` (a
 /// patch's records mostly come by rising offset): each run sorted unless
 /// it already is, then the runs merged from the last one back, so that
 /// the first patch, much the largest of a set, is passed over once.
-void SortRuns(std::vector<std::pair<std::int64_t, std::size_t>>& items,
-              const std::vector<std::size_t>& runs) {
+void SortRuns(std::vector<std::uint64_t>& items, const std::vector<std::size_t>& runs) {
   const auto at = [&](std::size_t r) {
     return r < runs.size() ? items.begin() + static_cast<std::ptrdiff_t>(runs[r]) : items.end();
   };
@@ -57,7 +65,9 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
   }
 
   // Cut the image at every record's ends; between two cuts the same records write.
-  std::vector<std::pair<std::int64_t, std::size_t>> starts, ends;
+  // Offsets reach at most 2^24 + 2^16, and no set holds 2^32 records (each
+  // takes 6 bytes of a patch at least, which is read into memory whole).
+  std::vector<std::uint64_t> starts, ends;
   std::vector<std::size_t> runs;  // Where each patch's records begin in starts and ends.
   starts.reserve(records_.size());
   ends.reserve(records_.size());
@@ -65,29 +75,42 @@ WrittenBytes::WrittenBytes(const PatchSet& set, std::int64_t shift) : set_(&set)
     if (n == 0 || records_[n].patch != records_[n - 1].patch) runs.push_back(starts.size());
     const std::int64_t from = std::max<std::int64_t>(records_[n].start, 0);
     if (records_[n].end <= from) continue;
-    starts.emplace_back(from, n);
-    ends.emplace_back(records_[n].end, n);
+    starts.push_back(Cut(from, n));
+    ends.push_back(Cut(records_[n].end, n));
   }
   SortRuns(starts, runs);
   SortRuns(ends, runs);
+  firstStretch_.assign(records_.size(), 0);
   stretches_.reserve(2 * starts.size());
   writers_.reserve(2 * starts.size());
   std::vector<std::size_t> active;  // In the order of writing; seldom more than one.
   std::size_t s = 0, e = 0;
   std::int64_t at = 0;
   while (s < starts.size() || e < ends.size()) {
-    const std::int64_t next = std::min(s < starts.size() ? starts[s].first : INT64_MAX,
-                                       e < ends.size() ? ends[e].first : INT64_MAX);
+    const std::int64_t next = std::min(s < starts.size() ? CutOffset(starts[s]) : INT64_MAX,
+                                       e < ends.size() ? CutOffset(ends[e]) : INT64_MAX);
     if (!active.empty() && next > at) {
-      stretches_.push_back({at, next, writers_.size(), active.size()});
-      writers_.insert(writers_.end(), active.begin(), active.end());
+      stretches_.push_back({at, next, static_cast<std::uint32_t>(writers_.size()),
+                            static_cast<std::uint32_t>(active.size())});
+      for (const std::size_t w : active) writers_.push_back(static_cast<std::uint32_t>(w));
     }
-    for (; e < ends.size() && ends[e].first == next; ++e) {
-      active.erase(std::lower_bound(active.begin(), active.end(), ends[e].second));
+    // The record that ends or begins is mostly the last of those active.
+    for (; e < ends.size() && CutOffset(ends[e]) == next; ++e) {
+      const std::size_t n = CutRecord(ends[e]);
+      if (active.back() == n) {
+        active.pop_back();
+      } else {
+        active.erase(std::lower_bound(active.begin(), active.end(), n));
+      }
     }
-    for (; s < starts.size() && starts[s].first == next; ++s) {
-      active.insert(std::lower_bound(active.begin(), active.end(), starts[s].second),
-                    starts[s].second);
+    for (; s < starts.size() && CutOffset(starts[s]) == next; ++s) {
+      const std::size_t n = CutRecord(starts[s]);
+      firstStretch_[n] = static_cast<std::uint32_t>(stretches_.size());  // The next begins here.
+      if (active.empty() || active.back() < n) {
+        active.push_back(n);
+      } else {
+        active.insert(std::lower_bound(active.begin(), active.end(), n), n);
+      }
     }
     at = next;
   }
@@ -112,21 +135,36 @@ WrittenBytes WrittenBytes::MovedBy(std::int64_t shift) const {
       moved.stretches_.push_back({start, stretch.end + shift, stretch.first, stretch.count});
     }
   }
+  // Those left out come first; a record they held lies below the start.
+  const std::size_t leftOut = stretches_.size() - moved.stretches_.size();
+  moved.firstStretch_ = firstStretch_;
+  for (std::uint32_t& first : moved.firstStretch_) {
+    first = first > leftOut ? static_cast<std::uint32_t>(first - leftOut) : 0;
+  }
   moved.writers_ = writers_;
   return moved;
 }
 
-bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) const {
+bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image,
+                          std::int64_t movedBy) const {
+  // Moved, every stretch keeps its writers (MovedBy); one the image's start
+  // cuts or leaves out meets no record that stands. So the stretches are
+  // walked where they were made, and the image read `movedBy` further.
+  if (movedBy != 0 && shift_ != 0) {
+    throw std::logic_error("only written bytes made at shift 0 are moved");
+  }
   const PlacedRecord& own = records_[n];
-  if (own.start < 0 || static_cast<std::uint64_t>(own.end) > image.size()) return false;
-  auto it = std::upper_bound(stretches_.begin(), stretches_.end(), own.start,
-                             [](std::int64_t at, const Stretch& s) { return at < s.end; });
-  for (; it != stretches_.end() && it->start < own.end; ++it) {
+  if (own.start + movedBy < 0 || static_cast<std::uint64_t>(own.end + movedBy) > image.size()) {
+    return false;
+  }
+  if (own.end == own.start) return true;  // A run of no bytes writes none to check.
+  for (auto it = stretches_.begin() + static_cast<std::ptrdiff_t>(firstStretch_[n]);
+       it != stretches_.end() && it->start < own.end; ++it) {
     const std::int64_t from = std::max(it->start, own.start), to = std::min(it->end, own.end);
-    const std::span<const std::size_t> writers = WritersOf(*it);
+    const std::span<const std::uint32_t> writers = WritersOf(*it);
     if (writers.back() == n) {
       // No later writer here: the record's own bytes must be there.
-      const std::uint8_t* there = image.data() + from;
+      const std::uint8_t* there = image.data() + (from + movedBy);
       const std::size_t count = static_cast<std::size_t>(to - from);
       if (own.record->isRun) {
         if (std::any_of(there, there + count, [&](std::uint8_t b) { return b != own.record->value; }))
@@ -138,7 +176,7 @@ bool WrittenBytes::Stands(std::size_t n, std::span<const std::uint8_t> image) co
       continue;
     }
     for (std::int64_t x = from; x < to; ++x) {
-      const std::uint8_t there = image[static_cast<std::size_t>(x)];
+      const std::uint8_t there = image[static_cast<std::size_t>(x + movedBy)];
       if (there == own.ByteAt(x)) continue;
       const bool excused = std::any_of(writers.begin(), writers.end(), [&](std::size_t w) {
         return w > n && records_[w].ByteAt(x) == there;
@@ -154,7 +192,7 @@ bool WrittenBytes::Writes(std::uint64_t offset, std::uint8_t value) const {
   auto it = std::upper_bound(stretches_.begin(), stretches_.end(), at,
                              [](std::int64_t x, const Stretch& s) { return x < s.end; });
   if (it == stretches_.end() || it->start > at) return false;
-  const std::span<const std::size_t> writers = WritersOf(*it);
+  const std::span<const std::uint32_t> writers = WritersOf(*it);
   return std::any_of(writers.begin(), writers.end(),
                      [&](std::size_t w) { return records_[w].ByteAt(at) == value; });
 }
@@ -163,7 +201,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> WrittenBytes::CoveredBy(
     const std::vector<bool>& patches) const {
   std::vector<std::pair<std::int64_t, std::int64_t>> covered;
   for (const Stretch& stretch : stretches_) {
-    const std::span<const std::size_t> writers = WritersOf(stretch);
+    const std::span<const std::uint32_t> writers = WritersOf(stretch);
     if (std::none_of(writers.begin(), writers.end(),
                      [&](std::size_t w) { return patches[records_[w].patch]; })) {
       continue;

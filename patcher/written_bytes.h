@@ -50,8 +50,11 @@ class WrittenBytes {
   /// Whether record `n` stands in `image` (the file's bytes from its
   /// start): each of its bytes holds the record's own byte or the byte of
   /// a writer after it, as after a run that wrote both. A record that
-  /// reaches past the image or below its start does not stand.
-  bool Stands(std::size_t n, std::span<const std::uint8_t> image) const;
+  /// reaches past the image or below its start does not stand. With
+  /// `movedBy`, the answer of MovedBy(movedBy), which is not made for it:
+  /// only written bytes made at shift 0 are asked so (std::logic_error).
+  bool Stands(std::size_t n, std::span<const std::uint8_t> image,
+              std::int64_t movedBy = 0) const;
 
   /// Whether some record writes `value` at `offset`: what that byte holds
   /// after a run, whole or cut short, that wrote its record or a later one.
@@ -77,11 +80,11 @@ class WrittenBytes {
   /// A stretch of the image written by the same records throughout.
   struct Stretch {
     std::int64_t start, end;
-    std::size_t first, count;  ///< Its writers in writers_.
+    std::uint32_t first, count;  ///< Its writers in writers_.
   };
 
   /// The records that write a stretch: indexes into records_, in the order of writing.
-  std::span<const std::size_t> WritersOf(const Stretch& stretch) const {
+  std::span<const std::uint32_t> WritersOf(const Stretch& stretch) const {
     return std::span(writers_).subspan(stretch.first, stretch.count);
   }
 
@@ -91,7 +94,12 @@ class WrittenBytes {
   std::int64_t shift_ = 0;
   std::vector<PlacedRecord> records_;
   std::vector<Stretch> stretches_;   ///< Disjoint, by rising offset.
-  std::vector<std::size_t> writers_;  ///< Every stretch's writers, one after another.
+  /// Every stretch's writers, one after another. Numbers of records and
+  /// stretches are kept in 32 bits (a set holds fewer): less room to fill.
+  std::vector<std::uint32_t> writers_;
+  /// By record, the first stretch it writes, so Stands need not search for
+  /// it; 0 for one that writes nothing inside the image.
+  std::vector<std::uint32_t> firstStretch_;
 };
 
 }  // namespace quillane

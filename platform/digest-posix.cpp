@@ -17,7 +17,9 @@ struct DigestStream::State {
 DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
   state_->withCrc = kinds != DigestKinds::Sha1Only;
   state_->withSha1 = kinds != DigestKinds::Crc32Only;
-  ::sha1_init(&state_->sha1);
+  // Unasked, Nettle's code is not even touched: a run that tells a known
+  // image by its CRC-32 pays nothing for it.
+  if (state_->withSha1) ::sha1_init(&state_->sha1);
 }
 
 DigestStream::~DigestStream() = default;

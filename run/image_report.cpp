@@ -122,9 +122,7 @@ ImageFindings FindImage(std::span<const PatchStatus> statuses,
 }
 
 ImageFindings FindImage(const TImageRead& image, const std::vector<KnownImage>& known) {
-  const std::vector<PatchStatus> statuses =
-      PatchStatuses(image.Start, image.Set.Written(OffsetShift(image.ImageLayout)));
-  return FindImage(statuses, known, image.Size,
+  return FindImage(image.Statuses, known, image.Size,
                    [&](DigestKinds kinds) {
                      return CartridgeDigests(image.Image, image.Start, image.Size,
                                              image.ImageLayout, kinds);
@@ -141,6 +139,7 @@ struct ImageCheck::State {
   std::optional<PatchSet> set;
   std::unique_ptr<HeldBytes> held;
   std::optional<CartridgeHasher> hasher;
+  std::vector<PatchStatus> statuses;  ///< At the layout decided, as the rule found them.
 };
 
 ImageCheck::ImageCheck(const std::string& path, FileSystem& files, const PatchSource& patches,
@@ -156,7 +155,9 @@ ImageCheck::ImageCheck(const std::string& path, FileSystem& files, const PatchSo
   const std::optional<FileFormat> format = FormatOf(s.held->Bytes());
   s.report.format = format ? NotAnImageText(*format) : kRomImageFormat;
   s.report.leftovers = LeftoverCopies(files, {path, path + ".BAK"});
-  s.report.layout = DecideLayout(s.held->Bytes(), s.report.size, *s.set);
+  LayoutFinding found = FindLayout(s.held->Bytes(), s.report.size, *s.set);
+  s.report.layout = found.layout;
+  s.statuses = std::move(found.statuses);
   s.hasher.emplace(s.held->Bytes(), s.report.size, s.report.layout, DigestKinds::Crc32AndSha1);
 }
 
@@ -172,7 +173,7 @@ ImageReport ImageCheck::Finish() {
   s.report.description = DescribeImage(s.known, Sha1Text(s.report.cartridge.sha1), s.report.size)
                              .value_or("unknown");
   s.set->RequireComplete();
-  s.report.patches = PatchStatuses(s.held->Bytes(), WrittenBytes(*s.set, OffsetShift(s.report.layout)));
+  s.report.patches = s.statuses;
   s.report.findings = FindImage(s.report.patches, s.known, s.report.size,
                                 [&](DigestKinds) { return s.report.cartridge; });
   return s.report;

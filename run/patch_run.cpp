@@ -56,9 +56,11 @@ std::string PatchName(const std::string& key) {
 /// part: it names the patches, and the way to a working image (the
 /// backup, when it holds the image before any patch).
 void CheckBreaksNoPatch(const TRunRequest& request, File& image,
-                        std::span<const std::uint8_t> start, Layout layout, FileSystem& files,
-                        const PatchSet& set) {
-  std::vector<std::string> broken = PatchesARunWouldBreak(start, layout, set, request.Keys);
+                        std::span<const std::uint8_t> start, const LayoutFinding& found,
+                        FileSystem& files, const PatchSet& set) {
+  const Layout layout = found.layout;
+  std::vector<std::string> broken =
+      PatchesARunWouldBreak(start, layout, found.statuses, set, request.Keys);
   if (broken.empty()) return;
   // ALL holds the fixes: with a fix named, naming it too says nothing more.
   if (broken.size() > 1) std::erase(broken, std::string("all"));
@@ -85,10 +87,11 @@ Layout Examine(const TRunRequest& request, const std::string& path, File& image,
   const std::unique_ptr<HeldBytes> start = ReadPatchReach(image);
   CheckIsNoOtherFormat(path, start->Bytes());
   CheckIsImage(path, size);
-  const Layout layout = DecideLayout(start->Bytes(), size, set);
-  CheckBreaksNoPatch(request, image, start->Bytes(), layout, files, set);
-  dialogs.ExamineImage({path, image, start->Bytes(), size, layout, set});
-  return layout;
+  // The image's statuses are asked once, here, and serve what follows.
+  const LayoutFinding found = FindLayout(start->Bytes(), size, set);
+  CheckBreaksNoPatch(request, image, start->Bytes(), found, files, set);
+  dialogs.ExamineImage({path, image, start->Bytes(), size, found.layout, set, found.statuses});
+  return found.layout;
 }
 
 /// Clears the temporary copies that earlier runs left beside the files of

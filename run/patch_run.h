@@ -10,6 +10,7 @@
 
 #include "patcher/layout.h"
 #include "patcher/patch_source.h"
+#include "patcher/patch_status.h"
 #include "platform/file.h"
 
 namespace quillane {
@@ -23,6 +24,9 @@ struct TImageRead {
   std::uint64_t Size = 0;
   Layout ImageLayout = Layout::CopierHeader;  ///< As the run patches it.
   const PatchSet& Set;                        ///< The patches the run applies from.
+  /// How much of each of the set's patches stands in Start at ImageLayout,
+  /// in the set's order (FindLayout).
+  std::span<const PatchStatus> Statuses;
 };
 
 /// An answer to the confirmation question.

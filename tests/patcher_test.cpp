@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "tests/test_util.h"
 
 namespace quillane {
@@ -89,6 +92,23 @@ TEST_F(PatcherTest, Run65535EndsWithItsRemainder) {
   ASSERT_EQ(files.writes.size(), 14u);
   EXPECT_EQ(files.writes.back().size, 535u);
   EXPECT_EQ(ReadAll(target), Bytes(65535, 1));
+}
+
+TEST_F(PatcherTest, RunsOneAfterAnotherEachWriteTheirOwnValueAndLength) {
+  // The same value shorter, then longer, then across a chunk; another value
+  // shorter; a run of none between; the first value again.
+  const std::vector<std::tuple<std::uint32_t, std::uint16_t, std::uint8_t>> runs = {
+      {0x100, 8, 0xAA},  {0x200, 3, 0xAA}, {0x300, 20, 0xAA}, {0x400, 6000, 0xAA},
+      {0x2000, 2, 0x55}, {0x2100, 0, 0x66}, {0x2200, 9, 0x55}, {0x2300, 4, 0xAA}};
+  PatchBuilder patch;
+  Bytes expected = original;
+  for (const auto& [offset, count, value] : runs) {
+    patch.Run(offset, count, value);
+    if (expected.size() < offset + count) expected.resize(offset + count);
+    std::fill_n(expected.begin() + offset, count, value);
+  }
+  Apply(patch.End());
+  EXPECT_EQ(ReadAll(target), expected);
 }
 
 TEST_F(PatcherTest, AnEmptyPatchLeavesTheFileAsItWas) {

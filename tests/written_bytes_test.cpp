@@ -40,10 +40,12 @@ void ExpectSameAnswers(const WrittenBytes& got, const WrittenBytes& want) {
   }
 }
 
-/// Which records stand in `image`, as text.
-std::string Standing(const WrittenBytes& written, const Bytes& image) {
+/// Which records stand in `image`, as text; with `movedBy`, once moved so far.
+std::string Standing(const WrittenBytes& written, const Bytes& image, std::int64_t movedBy = 0) {
   std::string text;
-  for (std::size_t n = 0; n < written.Records().size(); ++n) text += written.Stands(n, image) ? '1' : '0';
+  for (std::size_t n = 0; n < written.Records().size(); ++n) {
+    text += written.Stands(n, image, movedBy) ? '1' : '0';
+  }
   return text;
 }
 
@@ -76,6 +78,8 @@ TEST(WrittenBytes, MovedToTheHeaderlessLayoutAnswersAsPlacedThere) {
   torn[0x102] = 0x99;
   for (const Bytes* image : {&clean, &patched, &torn}) {
     EXPECT_EQ(Standing(kept, *image), Standing(placed, *image));
+    // Asked moved, those at shift 0 answer as those placed there.
+    EXPECT_EQ(Standing(set.Written(0), *image, -512), Standing(placed, *image));
   }
   EXPECT_NE(Standing(kept, patched), Standing(kept, clean));
 }
@@ -84,6 +88,7 @@ TEST(WrittenBytes, OnlyThoseMadeAtShiftZeroAreMoved) {
   const PatchSet set = test::LoadSet({{"main", PatchBuilder().Literal(0x300, {1, 2}).End()}});
   const WrittenBytes lower(set, -512);
   EXPECT_THROW(lower.MovedBy(-512), std::logic_error);
+  EXPECT_THROW(lower.Stands(0, Bytes(0x400, 0), -512), std::logic_error);
   ExpectSameAnswers(WrittenBytes(set, 0).MovedBy(-512), lower);
 }
 
