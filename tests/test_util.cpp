@@ -85,14 +85,13 @@ void ApplyPatches(const std::string& path, const std::vector<std::string>& keys,
   for (const std::string& key : keys) patcher.ApplyPatch(key);
 }
 
-std::string WithReason(const std::string& message, const std::string& head,
-                       const std::string& posix) {
+std::string WithReason([[maybe_unused]] const std::string& message, const std::string& head,
+                       [[maybe_unused]] const std::string& posix) {
 #ifdef _WIN32
   const std::string lead = head + ": ";
   if (message.size() > lead.size() && message.starts_with(lead)) return message;
   return lead + "<the system's reason>";
 #else
-  (void)message;
   return head + ": " + posix;
 #endif
 }
