@@ -160,6 +160,9 @@ install it (apt-get install help2man, or scripts/install-deps package) and confi
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillane developers <quillane@example.org>")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Loaded by name where a SHA-1 is asked, so not among the libraries the
+  # programs link, which is all the shared libraries' rule finds.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libnettle8 (>= 3.6)")
   file(READ "${QUILLANE_PACKAGING_DIR}/description.txt" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
   string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 endif()
