@@ -43,6 +43,8 @@ for file in "${expected_files[@]}"; do
 done
 echo "Files and their modes: standard, in the package and from cmake --install"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libstdc++6 libqt6core6 libqt6widgets6; do
+# libnettle8 is loaded by name where a SHA-1 is asked, so only the package
+# can name it.
+for library in libc6 libstdc++6 libqt6core6 libqt6widgets6 libnettle8; do
   grep -q "\b$library\b" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
