@@ -32,7 +32,7 @@ echo "The installed quillane-cli patched the image as the built one does"
 # Its SHA-1 comes from Nettle, loaded only for it.
 report="$(cd "$tmp/run" && /usr/bin/quillane-cli --check installed.smc.BAK)" ||
   fail "the installed quillane-cli --check failed: $report"
-# The image has a copier header (lib.sh): the SHA-1 is of what follows it.
+# The image has a copier header (scripts/test-package): the SHA-1 is of what follows it.
 sha1="$(tail -c +513 "$tmp/run/original.smc" | sha1sum | cut -c1-40)"
 grep -qx "sha1: $sha1" <<<"$report" || fail "the installed quillane-cli --check did not give the SHA-1 $sha1: $report"
 echo "The installed quillane-cli --check names the image's SHA-1"
