@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -334,6 +335,28 @@ TEST_F(CliProgramTest, AFifoOrADeviceIsNoRomAndNeverHoldsTheRunUp) {
     }
   }
   EXPECT_EQ(ReadAll(rom), image);
+}
+
+TEST_F(CliProgramTest, ANettleThatCannotBeLoadedFailsOnlyWhatNeedsItsSha1) {
+  // Nettle is loaded where a SHA-1 is asked, not at the start: one that
+  // can't be loaded fails --check, which reports the SHA-1, and costs a
+  // patch run only its note, which names it; the run patches as asked.
+  const std::filesystem::path lib = dir.path() / "lib";
+  std::filesystem::create_directory(lib);
+  WriteAll((lib / "libnettle.so.8").string(), Bytes{});
+  const auto broken = [&] { ::setenv("LD_LIBRARY_PATH", lib.c_str(), 1); };
+
+  const Outcome check = RunCli(dir.path(), {"--check", "ff6.smc"}, broken);
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err.rfind("quillane-cli: Cannot compute SHA-1: ", 0), 0u) << check.err;
+  EXPECT_EQ(ReadAll(rom), image);
+
+  const Outcome run = RunCli(dir.path(), {"--all", "--no-backup", "ff6.smc"}, broken);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "ff6.smc patched succesfully\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadAll(rom), Patched(dir, image, {"main", "all"}));
 }
 
 TEST_F(CliProgramTest, CheckNamesTheStandInAndChangesNothing) {
