@@ -62,16 +62,15 @@ class Nettle {
 }  // namespace
 
 struct DigestStream::State {
-  bool withCrc = true, withSha1 = true;
+  bool withCrc = true;
   std::uint32_t crc = Crc32Of({});
-  std::unique_ptr<Nettle> nettle;  ///< Loaded only where a SHA-1 is asked.
+  std::unique_ptr<Nettle> nettle;  ///< Loaded only where a SHA-1 is asked; else null.
   sha1_ctx sha1{};
 };
 
 DigestStream::DigestStream(DigestKinds kinds) : state_(std::make_unique<State>()) {
   state_->withCrc = kinds != DigestKinds::Sha1Only;
-  state_->withSha1 = kinds != DigestKinds::Crc32Only;
-  if (state_->withSha1) {
+  if (kinds != DigestKinds::Crc32Only) {
     state_->nettle = std::make_unique<Nettle>();
     state_->nettle->init(&state_->sha1);
   }
@@ -81,12 +80,12 @@ DigestStream::~DigestStream() = default;
 
 void DigestStream::Update(std::span<const std::uint8_t> data) {
   if (state_->withCrc) state_->crc = Crc32Update(state_->crc, data);
-  if (state_->withSha1) state_->nettle->update(&state_->sha1, data.size(), data.data());
+  if (state_->nettle) state_->nettle->update(&state_->sha1, data.size(), data.data());
 }
 
 Digests DigestStream::Finish() {
   Digests digests{state_->crc, {}};
-  if (state_->withSha1) state_->nettle->digest(&state_->sha1, digests.sha1.size(), digests.sha1.data());
+  if (state_->nettle) state_->nettle->digest(&state_->sha1, digests.sha1.size(), digests.sha1.data());
   return digests;
 }
 
