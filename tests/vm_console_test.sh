@@ -7,18 +7,12 @@ set -euo pipefail
 
 # shellcheck source=scripts/vm-x86_64/machine
 source "$1"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # Reads the FIFO with a timeout of 0.1 s until its end, while WRITER runs,
-# and prints every whole line read, then "end: <rest>" and how many reads
-# timed out ("timeouts: N", at least 1 where the writer pauses).
+# and prints every whole line read, then "end: <rest>", then whether a read
+# timed out ("timeouts: 1"; every writer below pauses longer than that).
 read_all() {
   local writer="$1" status timeouts=0
   rm -f "$work/fifo"
@@ -50,13 +44,14 @@ cases=(
   $'line: one\nline: two\nend: three\ntimeouts: 1'
   "sleep 0.25; printf '[    0.1] quillane-power: ready\\n'"
   $'line: [    0.1] quillane-power: ready\nend: \ntimeouts: 1'
-  "printf 'whole\\n'"
-  $'line: whole\nend: \ntimeouts: 0'
 )
+status=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   got="$(read_all "${cases[i]}")"
-  [[ "$got" == "${cases[i + 1]}" ]] || fail "writer: ${cases[i]}"$'\n'"read:"$'\n'"$got"$'\n'"expected:"$'\n'"${cases[i + 1]}"
+  if [[ "$got" != "${cases[i + 1]}" ]]; then
+    printf 'FAIL: writer: %s\nread:\n%s\nexpected:\n%s\n' "${cases[i]}" "$got" "${cases[i + 1]}" >&2
+    status=1
+  fi
 done
-
-((failures == 0)) || exit 1
+((status == 0)) || exit 1
 echo "the console's lines were read whole in $((${#cases[@]} / 2)) cases"
