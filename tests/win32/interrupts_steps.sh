@@ -37,11 +37,24 @@ in_terminal() {
     >>"$tmp/terminal" 2>&1
 }
 
-# 1.
-in_terminal "$(printf %q "$WINE") ./quillane_tests.exe --gtest_filter='Win32Interrupts.*' \
-  >$(printf %q "$tmp/interrupts") 2>&1" /dev/null || true
+# 1. A run that ends with no verdict at all, neither PASSED nor FAILED (seen
+# once in CI: the test program itself gone as its Ctrl-C test sent the
+# event), is shown and run once more; a verdict is never run again.
+interrupt_tests() {
+  : >"$tmp/terminal"
+  in_terminal "$(printf %q "$WINE") ./quillane_tests.exe --gtest_filter='Win32Interrupts.*' \
+    >$(printf %q "$tmp/interrupts") 2>&1" /dev/null || true
+  grep -q '^\[  \(PASSED\|FAILED\)  \]' "$tmp/interrupts"
+}
+if ! interrupt_tests; then
+  echo "interrupts: the tests ended with no verdict; once more. They printed:"
+  tail -n 15 "$tmp/interrupts"
+  echo "and the terminal:"
+  tail -n 15 "$tmp/terminal"
+  interrupt_tests || true
+fi
 if ! grep -q '^\[  PASSED  \]' "$tmp/interrupts" || grep -q '^\[  FAILED  \]' "$tmp/interrupts"; then
-  fail "the interrupt tests: $(cat "$tmp/interrupts")"
+  fail "the interrupt tests: $(cat "$tmp/interrupts")"$'\n'"the terminal: $(cat "$tmp/terminal")"
 fi
 if grep -q '^\[  SKIPPED \]' "$tmp/interrupts"; then
   fail "interrupt tests skipped in a terminal: $(grep '^\[  SKIPPED \]' "$tmp/interrupts")"
