@@ -37,9 +37,10 @@ in_terminal() {
     >>"$tmp/terminal" 2>&1
 }
 
-# 1. A run that ends with no verdict at all, neither PASSED nor FAILED (seen
-# once in CI: the test program itself gone as its Ctrl-C test sent the
-# event), is shown and run once more; a verdict is never run again.
+# 1. A run that ends with no verdict at all, neither PASSED nor FAILED
+# (seen once in a run of the whole suite: the test program itself gone as
+# its Ctrl-C test sent the event), is shown and run once more; a verdict is
+# never run again.
 interrupt_tests() {
   : >"$tmp/terminal"
   in_terminal "$(printf %q "$WINE") ./quillane_tests.exe --gtest_filter='Win32Interrupts.*' \
